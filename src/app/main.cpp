@@ -1,0 +1,4 @@
+// Entry point of the game.
+#include "app/game.h"
+
+int main(int argc, char** argv) { return runGame(argc, argv); }

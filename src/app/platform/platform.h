@@ -1,0 +1,131 @@
+// The window, its two pages, 8x8 text, the keyboard and the clock: everything
+// the game needs of the machine. Two backends (X11, headless) sit behind it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int screenWidth = 1024;
+constexpr int screenHeight = 768;
+constexpr int screenDepth = 32;
+constexpr int textColumns = 128;
+constexpr int textRows = 96;
+
+// PC set-1 scan codes of the keys the game polls or posts.
+enum ScanCode : int {
+  KeyEscape = 1, Key1 = 2, Key2, Key3, Key4, Key5, Key6, Key7, Key8, Key9,
+  KeyBackspace = 14, KeyTab = 15, KeyW = 17, KeyT = 20, KeyEnter = 28,
+  KeyCtrl = 29, KeyA = 30, KeyS = 31, KeyD = 32, KeyK = 37, KeyLeftShift = 42,
+  KeyX = 45, KeyC = 46, KeyV = 47, KeyB = 48, KeyN = 49, KeyM = 50,
+  KeyRightShift = 54, KeySpace = 57, KeyF1 = 59, KeyF3 = 61, KeyF10 = 68,
+  KeyUp = 72, KeyLeft = 75, KeyRight = 77, KeyDown = 80,
+  KeyWindowClose = 107, // posted, never held: the window manager's close
+};
+
+// The two-character key-buffer form of an extended key: 255, scan code.
+std::string extendedKey(int scanCode);
+
+// One 1024 x 768 page of 0xAARRGGBB pixels, row by row from the top.
+struct Page {
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(screenWidth * screenHeight, 0xFF000000u);
+};
+
+struct PlatformBackend {
+  const char* name;
+  bool (*open)(const std::string& title, std::string& error);
+  void (*setTitle)(const std::string& title);
+  void (*present)(const Page& page); // show a page in the window
+  void (*pollEvents)();              // feed keys and held state
+  void (*close)();
+  double (*clock)();                 // program clock, seconds
+  void (*sleep)(int milliseconds);
+};
+
+struct Platform {
+  const PlatformBackend* backend = nullptr;
+  bool open = false;
+  std::string title;
+
+  // Pages
+  Page pages[2];
+  int workPage = 0;    // drawn on
+  int visiblePage = 1; // shown
+  int lockDepth = 0;
+
+  // Text
+  uint8_t font[256][8] = {}; // row bits, most significant bit leftmost
+  bool fontLoaded = false;
+  int cursorRow = 1;         // 1..textRows, may run past the bottom
+  int cursorColumn = 1;      // 1..textColumns
+  uint32_t textColour = 0xFFFFFFFF;
+
+  // Keyboard
+  bool held[256] = {};
+  std::deque<std::string> keyBuffer;
+  bool keyPosted = false; // set by every post, cleared by every take
+
+  // Headless clock
+  double fakeNow = 1.0e9;
+};
+
+extern Platform platform;
+
+// Backends. The headless one keeps the pages in memory, takes keys from
+// tests and has a clock that only moves when told (sleeps move it too).
+const PlatformBackend& headlessBackend();
+const PlatformBackend& x11Backend();
+void usePlatform(const PlatformBackend& backend); // resets all state
+void setHeadlessClock(double seconds);
+void advanceHeadlessClock(double seconds);
+
+// Window and pages
+bool openWindow(const std::string& title, std::string& error);
+void setWindowTitle(const std::string& title);
+void closeWindow();
+void selectPages(int work, int visible); // presents `visible`, polls events
+void clearPage();                        // black; cursor to row 1, column 1
+Page& drawingPage();
+void pauseMs(int milliseconds);
+double programClock();
+// Seconds from a monotonic clock, offset to read the wall clock at the first
+// call: setting the system time back holds no timer.
+double monotonicWallClock();
+
+struct ScreenInfo {
+  int width, height, depth;
+  bool open;
+};
+ScreenInfo describeScreen();
+uint32_t paletteColour(int index); // for screens of 8 bits or fewer
+
+// Drawing on the work page; every operation clips to the page.
+void drawText(long long x, long long y, std::string_view text, uint32_t colour);
+void drawText(long long x, long long y, std::string_view text); // text colour
+void fillBox(long long x1, long long y1, long long x2, long long y2, uint32_t colour);
+void lockScreen();
+void unlockScreen();
+uint32_t readPixel(int x, int y); // 0 outside the page
+
+// Text cursor: opaque cells on the 128 x 96 grid. A tab moves to the next
+// column 8k + 1; running past column 128 continues on the next row.
+void moveCursor(int row, int column);
+int cursorRow();
+int cursorColumn();
+void setTextColour(uint32_t colour);
+uint32_t textColour();
+void printText(std::string_view text, bool endLine);
+void printNumber(long long value, bool endLine); // a space for the sign if >= 0
+
+// Keyboard
+bool keyHeld(int scanCode);
+std::string nextKey(); // empty when none waits
+void postKey(std::string key);
+void setKeyHeld(int scanCode, bool down);
+void releaseAllKeys();
+bool takeKeyPosted(); // reads and clears the key-posted flag
+
+// Font: the 256 code page 437 glyphs from the system's console fonts.
+bool loadConsoleFont(std::string& error);

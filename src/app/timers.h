@@ -1,0 +1,38 @@
+// Interval timers, the frame-rate counter behind dt, and the game clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct IntervalTimer {
+  double interval = 0;  // seconds that must pass
+  double startTime = 0; // program clock at the last start
+  bool enabled = false; // false once it has reported an elapsed interval
+};
+
+void startTimer(IntervalTimer& timer, double interval, bool enabled);
+bool timerElapsed(IntervalTimer& timer); // one-shot: true until restarted
+void restartTimer(IntervalTimer& timer);
+
+struct FrameRateCounter {
+  double periodStart = 0;
+  double secondsPerFrame = 0; // average of the last whole period; this is dt
+  int32_t frames = 0;
+};
+
+void startCounter(FrameRateCounter& counter);
+void countFrame(FrameRateCounter& counter);
+int32_t framesPerSecond(const FrameRateCounter& counter); // 0 before a period
+
+struct GameClock {
+  uint64_t ticks = 0;
+  IntervalTimer timer;
+  bool started = false;
+};
+
+extern GameClock gameClock;
+
+void resetGameClock();
+void advanceClock();
+uint64_t clockTicks();
+std::string clockText(); // "Epoch 1001, Span 0, Unit 0, Beat 0"

@@ -1,0 +1,24 @@
+// Location paths, goto and the nine bookmarks.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "nav/world_state.h"
+#include "world/tile.h"
+
+struct Ship;
+
+struct BookmarkTable {
+  std::array<std::string, 10> entries; // 1..9
+};
+
+extern BookmarkTable bookmarks;
+extern int bookmarkRequest; // 0 none
+
+void resetBookmarks();
+std::string locationPath(const WorldState& state);
+bool gotoLocation(const std::string& path, Ship& ship, ViewGrid& grid);
+void loadBookmarks(const std::string& fileName);
+bool saveBookmarks(const std::string& fileName);
+bool appendLine(const std::string& line, const std::string& fileName);

@@ -1,0 +1,40 @@
+// The craft: its record, the flight model and the keys of the navigation step.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/timers.h"
+#include "world/tile.h"
+
+struct Ship {
+  double x = 0, y = 0;
+  double heading = 0; // radians, [0, 2pi); 0 east, pi/2 north
+  double speed = 0;   // cells per second
+  int32_t cellX = 0, cellY = 0;
+  int32_t markerX = -100, markerY = -100; // the object just left; -100 none
+  int32_t thrusting = 0;
+  int32_t strafeDirection = 0;
+  std::string symbol = std::string(1, char(234));
+
+  Ship() = default;
+  Ship(double x, double y, float heading) : x(x), y(y), heading(heading) {}
+};
+
+// Direction bits of the arrows: Left 1, Down 2, Right 4, Up 8.
+extern double headingTable[16];
+void fillHeadingTable();
+
+struct NavigationFlags {
+  bool thrustersOnline = false;
+  bool autoBrake = false;
+  bool buildMode = false;
+  bool timerCreated = false;
+  IntervalTimer actionTimer;
+};
+
+extern NavigationFlags navigation;
+
+void resetNavigation();
+void navigationStep(Ship& ship, ViewGrid& grid, double dt);
+void moveShip(Ship& ship, double dt); // motion after drawing, with the exhaust

@@ -1,0 +1,18 @@
+// The animated blend from the view before a level change to the view after.
+#pragma once
+
+#include "world/tile.h"
+
+using TransitionMask = float (*)(int dx, int dy);
+
+extern TransitionMask transitionMask; // none when no transition is asked for
+
+float radialMask(int dx, int dy);
+float inverseRadialMask(int dx, int dy);
+float noiseMask(int dx, int dy);
+
+// Writes the picture of one transition frame into `result`.
+void blendViewGrids(const ViewGrid& oldGrid, const ViewGrid& newGrid, float progress,
+                    TransitionMask mask, ViewGrid& result);
+ViewGrid blendViewGrids(const ViewGrid& oldGrid, const ViewGrid& newGrid, float progress,
+                        TransitionMask mask);
