@@ -1,0 +1,1 @@
+// Permutation tables and fractal noise.

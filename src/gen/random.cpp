@@ -1,0 +1,1 @@
+// The shared random sequence and its helpers.
