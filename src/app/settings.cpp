@@ -1,0 +1,99 @@
+// The configuration file and the command-line options.
+#include "app/settings.h"
+
+#include <fstream>
+
+#include "text/numbers.h"
+
+StartupSettings startupSettings;
+
+const char* const starPicture[4] = {
+    ".  . .   .    .       .    . . \\|/ .",
+    " .       +     ..    .   *     -o-  ",
+    "   * .     . .  . .     .  . . /|\\ .",
+    ". .     .    . * .   +     *    .   ",
+};
+
+void readConfiguration(StartupSettings& settings) {
+  std::ifstream file(settings.configPath);
+  if (!file) {
+    settings.port = 0;
+    return;
+  }
+  std::getline(file, settings.serverAddress);
+  // A missing or non-numeric value reads as 0; out-of-range values saturate.
+  int32_t port = 0;
+  file >> port;
+  settings.port = port;
+}
+
+static std::string commandArgument(const std::vector<std::string>& args, size_t i) {
+  return i < args.size() ? args[i] : std::string();
+}
+
+static void appendHelp(const StartupSettings& settings, std::string& out) {
+  const std::string lines[] = {
+      "Quorvane Drifter Solo Release (" + settings.exePath + ")",
+      "(Networking disabled)",
+      "Version 0.4.6",
+      "Arguments:",
+      "\t-h, --help",
+      "\t\tDisplay this text and exit",
+      "\t-v, --version",
+      "\t\tDisplay version and exit",
+      "\t-s <server_address>, --server <server_address>",
+      "\t\tConnect to specified server",
+      "\t-p <port>, --port <port>",
+      "\t\tUse the specified port",
+      "\t-u <name>, --user <name>",
+      "\t\tAuto-login with given user name",
+      "\t-w <password>, --password <password>",
+      "\t\tAuto-login password, -u required",
+      "\t-c <ini-file>, --config <ini-file>",
+      "\t\tRead configuration from specified file",
+      "\t\tdefault: " + settings.configPath,
+      "\t-l <logfile>, --logfile <logfile>",
+      "\t\tLog output to specified file",
+  };
+  for (const std::string& line : lines) out += line + "\n";
+}
+
+int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& args,
+                     std::string& out) {
+  for (size_t i = 1; !commandArgument(args, i).empty(); ++i) {
+    const std::string a = commandArgument(args, i);
+    auto is = [&a](const char* shortForm, const char* longForm) {
+      return (shortForm && a == shortForm) || a == longForm;
+    };
+    auto next = [&]() { return commandArgument(args, ++i); };
+    if (is("-h", "--help")) {
+      appendHelp(settings, out);
+      return 0;
+    } else if (is("-v", "--version")) {
+      out += settings.exePath + " 0.4.6\n";
+      return 0;
+    } else if (is("-p", "--port")) {
+      int32_t port = leadingInteger(next());
+      if (port > 0) settings.port = port;
+    } else if (is("-s", "--server")) {
+      settings.serverAddress = next();
+    } else if (is("-c", "--config")) {
+      std::string file = next();
+      if (!file.empty()) settings.configPath = file;
+    } else if (is("-u", "--user")) {
+      settings.userName = next();
+    } else if (is("-w", "--password")) {
+      settings.password = next();
+    } else if (is("-l", "--logfile")) {
+      settings.logFile = next();
+    } else if (is("-d", "--no-launcher")) {
+    } else if (is(nullptr, "--stars")) {
+      for (const char* line : starPicture) out += std::string(line) + "\n";
+      return 0;
+    } else {
+      out += "Unknown command line argument: " + a + "\nTry --help\n";
+      return 0;
+    }
+  }
+  return -1;
+}

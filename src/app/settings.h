@@ -1,0 +1,29 @@
+// Start-up settings from "data/server.ini" and the command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct StartupSettings {
+  std::string exePath;
+  std::string logFile; // only tested for being empty; never opened
+  std::string configPath = "data/server.ini";
+  std::string serverAddress;
+  int32_t port = 11000;
+  std::string userName;
+  std::string password; // held in memory only: never shown or written
+};
+
+extern StartupSettings startupSettings;
+
+// The four 36-character lines of the star picture.
+extern const char* const starPicture[4];
+
+void readConfiguration(StartupSettings& settings);
+
+// Applies the options of args (args[0] is the program path). Texts the
+// options print are appended to out. Returns -1 to go on, or the exit status
+// with which the process must end now.
+int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& args,
+                     std::string& out);

@@ -1,0 +1,19 @@
+// Saturating reading of leading integers.
+#include "text/numbers.h"
+
+int32_t leadingInteger(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t value = 0;
+  const int64_t limit = negative ? -int64_t(INT32_MIN) : INT32_MAX;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value >= limit) {
+      value = limit; // keep reading nothing more: the result is pinned
+      break;
+    }
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/settings.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  StartupSettings settings;
+};
+
+Outcome parse(std::vector<std::string> args) {
+  Outcome o;
+  o.settings.exePath = "./quorvane";
+  o.settings.port = 4000;
+  args.insert(args.begin(), "./quorvane");
+  o.status = parseCommandLine(o.settings, args, o.out);
+  return o;
+}
+
+} // namespace
+
+TEST(CommandLine, OptionsThatPrintEndWithStatusZero) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const Row rows[] = {
+      {{"-h"}, "Quorvane Drifter Solo Release (./quorvane)"},
+      {{"--help"}, "Quorvane Drifter Solo Release (./quorvane)"},
+      {{"-v"}, "./quorvane 0.4.6"},
+      {{"--version"}, "./quorvane 0.4.6"},
+      {{"--stars"}, ".  . .   .    .       .    . . \\|/ ."},
+      {{"-x"}, "Unknown command line argument: -x"},
+      {{"--server=a"}, "Unknown command line argument: --server=a"},
+      {{"-H"}, "Unknown command line argument: -H"},
+      {{"-hv"}, "Unknown command line argument: -hv"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0]);
+    Outcome o = parse(row.args);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out.substr(0, o.out.find('\n')), row.firstLine);
+  }
+}
+
+TEST(CommandLine, HelpTextIsComplete) {
+  Outcome o = parse({"-c", "other.ini", "-h"});
+  ASSERT_EQ(o.status, 0);
+  std::vector<std::string> lines;
+  for (size_t p = 0, q; (q = o.out.find('\n', p)) != std::string::npos; p = q + 1)
+    lines.push_back(o.out.substr(p, q - p));
+  ASSERT_EQ(lines.size(), 21u);
+  EXPECT_EQ(lines[1], "(Networking disabled)");
+  EXPECT_EQ(lines[2], "Version 0.4.6");
+  EXPECT_EQ(lines[8], "\t-s <server_address>, --server <server_address>");
+  EXPECT_EQ(lines[15], "\t\tAuto-login password, -u required");
+  EXPECT_EQ(lines[18], "\t\tdefault: other.ini");
+  EXPECT_EQ(lines[20], "\t\tLog output to specified file");
+  EXPECT_EQ(o.out.find("--stars"), std::string::npos);
+  EXPECT_EQ(o.out.find("no-launcher"), std::string::npos);
+}
+
+TEST(CommandLine, UnknownArgumentSuggestsHelp) {
+  Outcome o = parse({"-l", "x", "bogus", "-h"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "Unknown command line argument: bogus\nTry --help\n");
+}
+
+TEST(CommandLine, StarPictureLinesAre36Characters) {
+  Outcome o = parse({"--stars"});
+  EXPECT_EQ(o.out.size(), 4u * 37u);
+  for (const char* line : starPicture) EXPECT_EQ(std::string(line).size(), 36u);
+}
+
+TEST(CommandLine, ValueOptionsConsumeTheirValue) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string server, user, password, logFile, configPath;
+    int32_t port;
+  };
+  const Row rows[] = {
+      {{"-s", "-v"}, "-v", "", "", "", "data/server.ini", 4000},
+      {{"--server", "host", "-p", "123"}, "host", "", "", "", "data/server.ini", 123},
+      {{"-p", "abc"}, "", "", "", "", "data/server.ini", 4000},
+      {{"-p", "0"}, "", "", "", "", "data/server.ini", 4000},
+      {{"-p", "-5", "-u", "me"}, "", "me", "", "", "data/server.ini", 4000},
+      {{"-p", "99999999999"}, "", "", "", "", "data/server.ini", INT32_MAX},
+      {{"-w", "secret", "-l", "game.log"}, "", "", "secret", "game.log", "data/server.ini", 4000},
+      {{"-c", "other.ini", "-d", "--no-launcher"}, "", "", "", "", "other.ini", 4000},
+      {{"-c", "-h"}, "", "", "", "", "-h", 4000},
+      {{"-s"}, "", "", "", "", "data/server.ini", 4000},
+      {{"-c"}, "", "", "", "", "data/server.ini", 4000},
+      {{"-u", "a", "", "-x"}, "", "a", "", "", "data/server.ini", 4000},
+      {{"", "-x"}, "", "", "", "", "data/server.ini", 4000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0] + " " + (row.args.size() > 1 ? row.args[1] : ""));
+    Outcome o = parse(row.args);
+    EXPECT_EQ(o.status, -1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.settings.serverAddress, row.server);
+    EXPECT_EQ(o.settings.userName, row.user);
+    EXPECT_EQ(o.settings.password, row.password);
+    EXPECT_EQ(o.settings.logFile, row.logFile);
+    EXPECT_EQ(o.settings.configPath, row.configPath);
+    EXPECT_EQ(o.settings.port, row.port);
+  }
+}
+
+TEST(Configuration, ReadsAddressLineThenPort) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("quorvane-config-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  struct Row {
+    const char* name;
+    std::string content; // "\x01" means: no file at all
+    std::string server;
+    int32_t port;
+  };
+  const Row rows[] = {
+      {"missing", "\x01", "kept", 0},
+      {"empty", "", "", 0},
+      {"address only", "example.org\n", "example.org", 0},
+      {"address and port", "example.org\n11000\n", "example.org", 11000},
+      {"spaces before port", "a b c\n \t 8080 trailing\n", "a b c", 8080},
+      {"garbage port", "host\nport\n", "host", 0},
+      {"huge port", "host\n99999999999\n", "host", INT32_MAX},
+      {"crlf", "host\r\n123\r\n", "host\r", 123},
+      {"binary", std::string("\x00\xff\x01\n\x02", 5), std::string("\x00\xff\x01", 3), 0},
+      {"no line end", "only-a-line", "only-a-line", 0},
+      {"megabyte line", std::string(1 << 20, 'x') + "\n7\n", std::string(1 << 20, 'x'), 7},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::path file = dir / "server.ini";
+    fs::remove(file);
+    if (row.content != "\x01") std::ofstream(file, std::ios::binary) << row.content;
+    StartupSettings settings;
+    settings.serverAddress = "kept";
+    settings.configPath = file.string();
+    readConfiguration(settings);
+    EXPECT_EQ(settings.serverAddress, row.server);
+    EXPECT_EQ(settings.port, row.port);
+  }
+  fs::remove_all(dir);
+}
