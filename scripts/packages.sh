@@ -1,0 +1,25 @@
+# Debian packages the game needs, sourced by scripts/play and scripts/test.
+build_packages="g++ cmake make pkg-config libx11-dev libxext-dev zlib1g-dev console-data console-setup-linux"
+test_packages="libgtest-dev libbenchmark-dev libpng-dev xvfb xdotool xclip xsel x11-utils x11-apps desktop-file-utils clang libclang-rt-14-dev"
+
+# Prints the packages of the list that are not installed.
+missing_packages() {
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || printf '%s ' "$p"
+  done
+}
+
+# Installs the missing packages when run as root; otherwise prints the one
+# command that would and fails.
+ensure_packages() {
+  missing=$(missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages; install them with:" >&2
+    echo "  sudo apt-get install -y $missing" >&2
+    return 1
+  fi
+  apt-get update
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
+}
