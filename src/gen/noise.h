@@ -5,7 +5,8 @@
 #include <cstdint>
 
 extern double rampValues[256];
-void fillRampValues(); // once at start-up, before anything else
+void fillRampValues(); // once at start-up, before anything else (also done at static init)
+void resetNoiseTables(); // every table back to all zeros, as before the first build
 
 // Tables are numbered 1..10; 10 is never built. A seed of -1 continues the
 // shared random sequence instead of restarting it.
