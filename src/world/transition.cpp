@@ -1,0 +1,87 @@
+// The blend of the view before a level change into the view after it, the
+// three masks that decide where each cell switches, and the per-frame fade.
+#include "world/transition.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/platform/rounding.h"
+#include "gen/noise.h"
+#include "world/view.h"
+
+TransitionMask transitionMask = nullptr;
+
+namespace {
+constexpr double cornerDistance = 50.91168824543142; // 36 * sqrt(2)
+
+// sqrt of the exact integer sum, so that the corners come out at exactly 1.
+double centreDistance(int dx, int dy) {
+  return std::sqrt(static_cast<double>(int64_t(dx) * dx + int64_t(dy) * dy));
+}
+
+// Colours cross-fade in single precision; the symbol stays old while the
+// progress is above the cell's mask value.
+Glyph blendGlyph(const Glyph& o, const Glyph& n, float p, float maskValue) {
+  const float q = 1 - p;
+  Glyph blend(p > maskValue ? o.symbol : n.symbol, roundLowByte(o.r * p + n.r * q),
+              roundLowByte(o.g * p + n.g * q), roundLowByte(o.b * p + n.b * q), Name());
+  return blend;
+}
+
+// Without a mask every cell switches at once: nothing lies below 1.
+float maskAt(TransitionMask mask, int dx, int dy) { return mask ? mask(dx, dy) : 1.0f; }
+
+ViewGrid blendScratch; // one transition frame; too big for the stack
+} // namespace
+
+float radialMask(int dx, int dy) {
+  return static_cast<float>(centreDistance(dx, dy) / cornerDistance);
+}
+
+float inverseRadialMask(int dx, int dy) {
+  return static_cast<float>(1 - centreDistance(dx, dy) / cornerDistance);
+}
+
+float noiseMask(int dx, int dy) {
+  return static_cast<float>(fractalNoise(dx + 36, dy + 36, 73, 73, 4, 8) / 255.0);
+}
+
+void blendViewGrids(const ViewGrid& oldGrid, const ViewGrid& newGrid, float progress,
+                    TransitionMask mask, ViewGrid& result) {
+  const float p = progress > 0 ? std::min(progress, 1.0f) : 0.0f;
+  // Each cell is read before it is written, so result may be either input.
+  for (int dy = -viewRadius; dy <= viewRadius; ++dy) {
+    for (int dx = -viewRadius; dx <= viewRadius; ++dx) {
+      const Tile& o = oldGrid.tileAt(dx, dy);
+      const Tile& n = newGrid.tileAt(dx, dy);
+      Glyph top = blendGlyph(o.top, n.top, p, maskAt(mask, dx, dy));
+      Glyph ground = blendGlyph(o.ground, n.ground, p, maskAt(mask, dx, dy));
+      result.tileAt(dx, dy) = Tile(top, ground, 0, nullptr);
+    }
+  }
+  result.originX = 0;
+  result.originY = 0;
+  result.stale = 255;
+  result.generator = nullptr;
+}
+
+ViewGrid blendViewGrids(const ViewGrid& oldGrid, const ViewGrid& newGrid, float progress,
+                        TransitionMask mask) {
+  ViewGrid result;
+  blendViewGrids(oldGrid, newGrid, progress, mask, result);
+  return result;
+}
+
+bool drawTransitionFrame(float& fade, const ViewGrid& current, bool changed) {
+  if (transitionMask && changed) fade = 1;
+  if (fade > 0 && transitionMask) {
+    fade = static_cast<float>(static_cast<double>(fade) - 0.04);
+    blendViewGrids(previousGrid, current, fade, transitionMask, blendScratch);
+    drawViewGrid(blendScratch, 224, 56, viewRadius, viewRadius);
+    return true;
+  }
+  drawViewGrid(current, 224, 56, viewRadius, viewRadius);
+  transitionMask = nullptr;
+  fade = 0;
+  return false;
+}
