@@ -1,0 +1,93 @@
+// A private X server per test and the real game binary run against it: the
+// harness of every test that needs a real display. Every wait is bounded.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Xvfb on a display number it picks itself (-displayfd), 1280x1024x24, no
+// TCP. Stopped by the destructor.
+struct XvfbServer {
+  explicit XvfbServer(const std::vector<std::string>& extraArgs = {});
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  bool available() const { return available_; } // false: no Xvfb binary
+  bool started() const { return !display_.empty(); }
+  const std::string& error() const { return error_; }
+  const std::string& display() const { return display_; } // ":N"
+
+ private:
+  bool available_ = false;
+  pid_t pid_ = -1;
+  std::string display_, error_, logFile_;
+};
+
+// Skips the test when Xvfb is not installed; fails it when Xvfb will not start.
+#define REQUIRE_XVFB(server)                                                  \
+  do {                                                                        \
+    if (!(server).available()) GTEST_SKIP() << "Xvfb is not installed";       \
+    ASSERT_TRUE((server).started()) << (server).error();                      \
+  } while (0)
+
+// The game binary in a fresh working directory (data/server.ini copied from
+// the source tree, an empty shots/), standard output and error captured.
+// An empty display runs it with DISPLAY unset. The destructor kills it if it
+// still runs and removes the directory.
+struct GameProcess {
+  explicit GameProcess(const std::string& display, const std::vector<std::string>& args = {});
+  ~GameProcess();
+  GameProcess(const GameProcess&) = delete;
+  GameProcess& operator=(const GameProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  const std::string& error() const { return error_; }
+  pid_t pid() const { return pid_; }
+  const std::string& workDir() const { return workDir_; }
+  std::string standardOutput() const;
+  std::string standardError() const;
+
+  // The top-level window with this WM_NAME once it is mapped; 0 on time-out.
+  // Later calls act on the window found last.
+  unsigned long findWindow(const std::string& title = "Quorvane Client", double timeoutSeconds = 10);
+  unsigned long window() const { return window_; }
+
+  // Real key events (XTest, through xdotool) after focusing the window; key
+  // names are keysym names ("Escape", "space", "F1", "ctrl+x").
+  bool sendKey(const std::string& keysym);
+  bool keyDown(const std::string& keysym);
+  bool keyUp(const std::string& keysym);
+  // Any key for the title screen, then time to leave it.
+  bool passTitle();
+  // The window manager's close button: a WM_DELETE_WINDOW client message.
+  bool requestClose();
+
+  // The window's pixels as 0xRRGGBB, row by row; empty when unavailable.
+  std::vector<uint32_t> capture(int* width = nullptr, int* height = nullptr);
+  bool windowSize(int& width, int& height);
+  std::string windowProperty(const std::string& name); // a text property, or ""
+
+  // The exit status, 128 + signal when killed by one, -1 on time-out.
+  int waitExit(double timeoutSeconds);
+  bool running();
+  void kill();
+
+ private:
+  bool xdotool(const std::vector<std::string>& args);
+  void* connection(); // the harness's own Display*, opened on first use
+
+  std::string display_, rootDir_, workDir_, error_;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = -1;
+  unsigned long window_ = 0;
+  void* x_ = nullptr;
+};
+
+// Runs argv[0] from PATH with DISPLAY set to display (unset when empty), to
+// its end or the time-out (then killed); the exit status or -1.
+int runWithDisplay(const std::string& display, const std::vector<std::string>& argv, int timeoutMs);
