@@ -16,21 +16,33 @@ struct PlanetMap {
   std::vector<Tile> cells; // column-major: column * rows + row
 
   Tile& at(int32_t column, int32_t row) { return cells[size_t(column) * rows + row]; }
+  const Tile& at(int32_t column, int32_t row) const { return cells[size_t(column) * rows + row]; }
 };
 
 extern PlanetMap planetMap;
 
+constexpr int32_t planetMapStoreSide = 1025; // the start-up store; no planet needs more
+constexpr int32_t planetBlock = 128;         // planet-map cells per PlanetMap cell, each axis
+
 void createPlanetMapStore(); // start-up: 1025 x 1025 empty tiles
+// Old contents are discarded; every cell empty. Sizes outside 0..1025 give 0 x 0.
 void resizePlanetMap(int32_t columns, int32_t rows);
 
 void setUpPlanet(const Body& planet);
-void buildTerrainClasses(double seed);
+void buildTerrainClasses(double seed); // seed -1 continues the shared sequence
+// Samples planetMapTile for `planet` (bound as the current planet while it runs).
 void buildPlanetMap(const Body& planet);
 
 Tile orbitTile(int32_t x, int32_t y);
 Tile planetRotation(Tile tile, int32_t x, int32_t y);
 Tile planetMapTile(int32_t x, int32_t y);
+// The temperature of map row `row` (already wrapped into 0..height-1) where
+// the elevation is `elevation` and table-4 noise is `tn`: 0..255.
+uint8_t planetTemperature(uint8_t tn, uint8_t elevation, int32_t row, int32_t height);
+// v - floor(v / size) * size for size > 0: always 0..size-1.
+int32_t wrapPlanetCoordinate(int32_t v, int32_t size);
 Tile terrainTile(uint8_t elevation, uint8_t temperature, uint8_t humidity, uint8_t vegetation);
 Tile gasGiantTile(int32_t x, int32_t y);
 Tile waterShimmer(Tile tile, int32_t x, int32_t y);
 void resetWaterShimmer();
+uint16_t waterShimmerPhase(); // 0..63

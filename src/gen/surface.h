@@ -21,6 +21,9 @@ struct SurfaceMap {
 
 extern Tile neighbourTiles[10]; // keypad numbering 1..9
 
+// Which neighbour (keypad number) cell (x, y) takes in fill pass 0..3 of
+// buildSurfaceMap, before the revert and rock steps; four draws.
+int surfaceNeighbourChoice(int pass, int32_t x, int32_t y);
 void buildSurfaceMap(SurfaceMap& map, int32_t px, int32_t py, double seed);
 Tile surfaceTile(int32_t x, int32_t y);
 Tile surfaceBaseTile(int32_t x, int32_t y);

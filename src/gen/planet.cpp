@@ -1,0 +1,294 @@
+// Planets: the terrain classes drawn from the planet seed, the coarse planet
+// map behind the orbit view, and the orbit and planet-map generators.
+#include "gen/planet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/platform/platform.h"
+#include "app/platform/rounding.h"
+#include "app/timers.h"
+#include "gen/noise.h"
+#include "gen/random.h"
+#include "gen/sources.h"
+#include "world/tables.h"
+
+const uint8_t vegetationSymbols[20] = {5,   6,   12,  15,  37,  38,  102, 109, 110, 116,
+                                       164, 229, 230, 231, 232, 234, 235, 237, 238, 239};
+
+PlanetMap planetMap;
+
+namespace {
+// Interned once: the generators run millions of times and must not build strings.
+const Name waterName("water"), lavaName("lava"), snowName("snow"), iceName("ice");
+const Name rockName("rock"), groundName("ground"), desertName("desert"), hillName("hill");
+const Name lowMountainName("low mountain"), highMountainName("high mountain");
+const Name lowMountainsName("low mountains"), highMountainsName("high mountains");
+const Name planetName("planet"), distantStarName("distant star"), emptinessName("emptiness");
+const Name vegetationNames[5] = {"tundra-like vegetation", "forest-like vegetation",
+                                 "swamp-like vegetation", "savanna-like vegetation",
+                                 "jungle-like vegetation"};
+
+// Terrain-class slots the generators read.
+enum Slot { WaterSlot = 0, SnowSlot = 2, GroundSlot = 5, DesertSlot = 8, HillSlot = 11,
+            HighMountainSlot = 13, TundraSlot = 14, ForestSlot = 15, SwampSlot = 16,
+            SavannaSlot = 17, JungleSlot = 18 };
+
+struct ShimmerState {
+  uint16_t phase = 0;
+  double lastTime = 0;
+};
+ShimmerState shimmer;
+
+// round(u * scale + offset); a channel keeps only its low 8 bits (256 is 0).
+uint8_t drawChannel(double scale, double offset = 0) {
+  return roundLowByte(uniformRandom() * scale + offset);
+}
+
+struct Colour {
+  uint8_t r = 0, g = 0, b = 0;
+};
+
+Colour drawPale() {
+  Colour c;
+  c.b = drawChannel(55, 200);
+  c.g = drawChannel(55, 200);
+  c.r = drawChannel(55, 200);
+  return c;
+}
+
+Colour drawFull() { // red, green, blue in that order
+  Colour c;
+  c.r = drawChannel(256);
+  c.g = drawChannel(256);
+  c.b = drawChannel(256);
+  return c;
+}
+
+int channelSum(const Colour& c) { return c.r + c.g + c.b; }
+
+Glyph slotGlyph(uint8_t symbol, const Colour& c, const Name& name) {
+  return Glyph(symbol, c.r, c.g, c.b, name);
+}
+
+int64_t wrap64(int64_t x, int64_t w) {
+  int64_t r = x % w;
+  return r < 0 ? r + w : r;
+}
+
+// (offset + ticks) mod m, non-negative, with no overflow for any tick count.
+int64_t spinIndex(int64_t offset, uint64_t ticks, int64_t m) {
+  int64_t a = wrap64(offset, m);
+  int64_t b = static_cast<int64_t>(ticks % static_cast<uint64_t>(m));
+  return (a + b) % m;
+}
+
+// The PlanetMap cell seen at (x, y) when the map turns with the clock. The
+// store must have been built for a planet of this height; otherwise empty.
+Tile rotatedCell(int32_t x, int32_t y, int64_t radius) {
+  const Body& planet = *generatorSources.planet;
+  if (radius < 1 || planet.width / planetBlock != planetMap.columns ||
+      planet.height / planetBlock != planetMap.rows)
+    return Tile();
+  int64_t column = spinIndex(int64_t(x) - 512 + radius, clockTicks(), 2 * radius);
+  int64_t row = wrap64(int64_t(y) - 512 + radius, radius);
+  if (column >= planetMap.columns || row >= planetMap.rows) return Tile();
+  return planetMap.at(int32_t(column), int32_t(row));
+}
+
+Tile mountainTile(uint8_t e) {
+  int l = std::min(255, e + 50);
+  // Single precision, as the colours were tuned with it.
+  float f = 1.0f - static_cast<float>(l - 160) / 95.0f;
+  double fd = f;
+  const Glyph& hill = terrainClasses[HillSlot];
+  const Glyph& high = terrainClasses[HighMountainSlot];
+  auto mix = [fd](uint8_t a, uint8_t b) { return roundLowByte(a * fd + b * (1 - fd)); };
+  const Name& name = e > 215 ? highMountainsName : e > 190 ? lowMountainsName : hillName;
+  Glyph top(30, mix(hill.r, high.r), mix(hill.g, high.g), mix(hill.b, high.b), name);
+  return Tile(top, Glyph(), 0, nullptr);
+}
+
+int vegetationSlot(uint8_t t, uint8_t m) {
+  if (t > 150 && m > 150) return JungleSlot;
+  if (t > 128 && t < 161 && m > 150) return SwampSlot;
+  if (t > 60 && t < 161 && m > 40) return ForestSlot;
+  if (t > 20 && t < 80 && m > 40) return TundraSlot;
+  if (t > 161 && t < 200 && m > 40 && m < 80) return SavannaSlot;
+  return -1;
+}
+} // namespace
+
+int32_t wrapPlanetCoordinate(int32_t v, int32_t size) { return int32_t(wrap64(v, size)); }
+
+uint8_t planetTemperature(uint8_t tn, uint8_t elevation, int32_t row, int32_t height) {
+  // 0 on the middle row, 1 on the top and bottom rows.
+  double latitude = 2.0 * double(std::abs(height / 2 - row)) / height;
+  return roundTo<uint8_t>((tn + (255 - elevation) - 4 * 255 * latitude + 1020) / 6);
+}
+
+void createPlanetMapStore() { resizePlanetMap(planetMapStoreSide, planetMapStoreSide); }
+
+void resizePlanetMap(int32_t columns, int32_t rows) {
+  if (columns < 0 || rows < 0 || columns > planetMapStoreSide || rows > planetMapStoreSide)
+    columns = rows = 0;
+  planetMap.columns = columns;
+  planetMap.rows = rows;
+  planetMap.cells.assign(size_t(columns) * size_t(rows), Tile());
+}
+
+void setUpPlanet(const Body& planet) {
+  seedPermutationTables(planet.seed, 8);
+  if (planet.kind != 0) buildTerrainClasses(planet.seed);
+  reseedRandom(planet.seed);
+}
+
+void buildTerrainClasses(double seed) {
+  if (seed != -1) reseedRandom(seed);
+  auto& slots = terrainClasses;
+  Colour water;
+  water.b = drawChannel(155, 100);
+  water.g = drawChannel(128);
+  water.r = drawChannel(64);
+  slots[0] = slotGlyph(247, water, waterName);
+  Colour lava;
+  lava.g = drawChannel(256);
+  lava.r = drawChannel(128, 128);
+  slots[1] = slotGlyph(126, lava, lavaName);
+  Colour snow = drawPale();
+  slots[2] = slotGlyph(46, snow, snowName);
+  slots[3] = slotGlyph(44, drawPale(), iceName);
+  slots[4] = slotGlyph(111, drawPale(), rockName);
+  Colour ground;
+  do ground = drawFull();
+  while (channelSum(ground) > 384);
+  slots[5] = slotGlyph(46, ground, groundName);
+  slots[6] = slotGlyph(44, ground, groundName);
+  slots[7] = slotGlyph(111, ground, rockName);
+  slots[11] = slotGlyph(30, ground, hillName);
+  Colour between{roundLowByte((snow.r + ground.r) / 2.0), roundLowByte((snow.g + ground.g) / 2.0),
+                 roundLowByte((snow.b + ground.b) / 2.0)};
+  slots[12] = slotGlyph(30, between, lowMountainName);
+  slots[13] = slotGlyph(30, snow, highMountainName);
+  Colour desert;
+  do desert = drawFull(); // bright bluish colours are no desert
+  while (channelSum(desert) > 384 && desert.b > desert.r && desert.b > desert.g);
+  slots[8] = slotGlyph(46, desert, desertName);
+  slots[9] = slotGlyph(44, desert, desertName);
+  slots[10] = slotGlyph(111, desert, rockName);
+  for (int i = 0; i < 5; ++i) {
+    Colour plant;
+    plant.b = drawChannel(256);
+    plant.g = drawChannel(256);
+    plant.r = drawChannel(256);
+    uint8_t symbol = vegetationSymbols[floorInt(uniformRandom() * 20)];
+    slots[TundraSlot + i] = slotGlyph(symbol, plant, vegetationNames[i]);
+  }
+  slots[19] = Glyph();
+  slots[20] = Glyph();
+}
+
+void buildPlanetMap(const Body& planet) {
+  if (planet.kind == 0) return;
+  resizePlanetMap(planet.width / planetBlock, planet.height / planetBlock);
+  // The samples must be of this planet, whatever the sources held before.
+  const Body* bound = generatorSources.planet;
+  generatorSources.planet = &planet;
+  static const int offsets[4] = {1, 33, 65, 97};
+  for (int32_t i = 0; i < planetMap.rows; ++i) {
+    for (int32_t j = 0; j < planetMap.columns; ++j) {
+      int red = 0, green = 0, blue = 0;
+      for (int a : offsets) {
+        for (int b : offsets) {
+          Tile sample = planetMapTile(j * planetBlock + b, i * planetBlock + a);
+          red += sample.top.r;
+          green += sample.top.g;
+          blue += sample.top.b;
+        }
+      }
+      Glyph top(176, roundLowByte(red / 16.0), roundLowByte(green / 16.0),
+                roundLowByte(blue / 16.0), planetName);
+      planetMap.at(j, i) = Tile(top, Glyph(), 0, planetRotation);
+    }
+  }
+  generatorSources.planet = bound;
+}
+
+Tile orbitTile(int32_t x, int32_t y) {
+  int64_t radius = roundInt64(generatorSources.planet->height * 0.5 / 128);
+  if (distance(x, y, 512, 512) <= double(radius)) return rotatedCell(x, y, radius);
+  uint8_t n = fractalNoise(x, y, 1024, 1024, 4, 3);
+  uint8_t grey = roundLowByte(n / 2.0 + 128);
+  Glyph top = n % 10 == 0 ? Glyph(46, grey, grey, grey, distantStarName)
+                          : Glyph(0, 0, 0, 0, emptinessName);
+  return Tile(top, Glyph(), 0, nullptr);
+}
+
+Tile planetRotation(Tile, int32_t x, int32_t y) {
+  return rotatedCell(x, y, roundInt64(generatorSources.planet->height / 128.0));
+}
+
+Tile planetMapTile(int32_t x, int32_t y) {
+  const Body& planet = *generatorSources.planet;
+  if (planet.kind == 1) return gasGiantTile(x, y);
+  int32_t w = planet.width, h = planet.height;
+  if (w <= 0 || h <= 0) return Tile(); // no planet to sample
+  int32_t row = wrapPlanetCoordinate(y, h);
+  double px = wrapPlanetCoordinate(x, w), fy = row;
+  uint8_t e = fractalNoise(px, fy, w, h, 16, 1);
+  uint8_t tn = fractalNoise(px, fy, w, h, 8, 4);
+  uint8_t t = planetTemperature(tn, e, row, h);
+  uint8_t m = 0, v = 0;
+  if (planet.kind == 3) {
+    v = fractalNoise(px, fy, w, h, 16, 2);
+    m = fractalNoise(px, fy, w, h, 32, 3);
+  }
+  Tile tile = terrainTile(e, t, m, v);
+  jitterTile(tile, 25);
+  return tile;
+}
+
+Tile terrainTile(uint8_t e, uint8_t t, uint8_t m, uint8_t v) {
+  if (e > 160) return mountainTile(e);
+  if (e < 120 && t > 40 && t < 180 && m > 50)
+    return Tile(terrainClasses[WaterSlot], Glyph(0, 0, 0, 150, Name()), 0, waterShimmer);
+  int slot = -1;
+  if (t > 180 && m < 100) slot = DesertSlot;
+  else if (v > 128) slot = vegetationSlot(t, m);
+  if (slot < 0) slot = t < 80 ? SnowSlot : GroundSlot;
+  return Tile(terrainClasses[size_t(slot)], Glyph(), 0, nullptr);
+}
+
+Tile gasGiantTile(int32_t x, int32_t y) {
+  int32_t s = generatorSources.interstellar->extent;
+  if (s <= 0) return Tile();
+  double px = wrapPlanetCoordinate(x, s), py = wrapPlanetCoordinate(y, s);
+  auto band = [&](int table) { return fractalNoise(px, py, s, s, 128, table); };
+  uint8_t r = 0, g = 0, b = 0;
+  switch (generatorSources.planet->palette) {
+    case 1: r = band(1), g = band(2); break;
+    case 2: r = band(1), b = band(3); break;
+    case 3: g = band(2), b = band(3); break;
+    case 4: r = g = band(1), b = band(3); break;
+    case 5: r = b = band(1), g = band(2); break;
+    case 6: r = band(1), g = b = band(2); break;
+    default: break;
+  }
+  return Tile(Glyph(176, r, g, b, Name()), Glyph(), 0, nullptr);
+}
+
+Tile waterShimmer(Tile tile, int32_t x, int32_t y) {
+  double now = programClock();
+  // One step per call at most, however long the water went unseen.
+  if (now > shimmer.lastTime + 0.1) {
+    shimmer.phase = uint16_t((shimmer.phase + 1) % 64);
+    shimmer.lastTime = now;
+  }
+  tile.top.b = fractalNoise(double(x) + shimmer.phase, double(y) + shimmer.phase, 64, 64, 16, 5);
+  return tile;
+}
+
+void resetWaterShimmer() { shimmer = ShimmerState(); }
+
+uint16_t waterShimmerPhase() { return shimmer.phase; }

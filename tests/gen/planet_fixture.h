@@ -1,0 +1,57 @@
+// Shared state for the planet, surface and catalog tests: each test binds its
+// own planet, space and landing area and starts from clean tables.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app/timers.h"
+#include "gen/noise.h"
+#include "gen/planet.h"
+#include "gen/random.h"
+#include "gen/sources.h"
+#include "gen/surface.h"
+#include "world/tables.h"
+
+inline bool sameGlyph(const Glyph& a, const Glyph& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.symbol == b.symbol && a.flag == b.flag &&
+         a.name == b.name;
+}
+
+inline bool sameTile(const Tile& a, const Tile& b) {
+  return sameGlyph(a.top, b.top) && sameGlyph(a.ground, b.ground) && a.flags == b.flags &&
+         a.animator == b.animator;
+}
+
+class PlanetFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = generatorSources;
+    generatorSources.planet = &planet;
+    generatorSources.interstellar = &space;
+    generatorSources.surface = &area;
+    resetRandom();
+    fillRampValues();
+    resetNoiseTables();
+    resetStaticTables();
+    resetWaterShimmer();
+    resetGameClock();
+    resizePlanetMap(0, 0);
+  }
+  void TearDown() override { generatorSources = saved; }
+
+  // Binds a planet and sets it up as entering orbit does.
+  void enter(int8_t kind, int32_t width, double seed, uint8_t palette = 0) {
+    planet = Body();
+    planet.kind = kind;
+    planet.width = width;
+    planet.height = width / 2;
+    planet.seed = seed;
+    planet.palette = palette;
+    setUpPlanet(planet);
+  }
+
+  Body planet;
+  InterstellarSpace space;
+  SurfaceMap area;
+  GeneratorSources saved{};
+};
