@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "nav/world_state.h"
@@ -22,3 +23,11 @@ bool gotoLocation(const std::string& path, Ship& ship, ViewGrid& grid);
 void loadBookmarks(const std::string& fileName);
 bool saveBookmarks(const std::string& fileName);
 bool appendLine(const std::string& line, const std::string& fileName);
+
+inline constexpr const char* bookmarkFile = "data/bookmarks.ini";
+inline constexpr const char* bookmarkLogFile = "data/bookmarks.log";
+
+// Ctrl+digit stores entry d at the craft's cell (cx, cy), logs it and
+// rewrites the ini file; a digit alone asks for entry d if it is set.
+void storeBookmark(int d, int32_t cx, int32_t cy);
+void bookmarkKeys(int32_t cx, int32_t cy);

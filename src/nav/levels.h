@@ -1,0 +1,32 @@
+// Moving between the view levels: the view switch, going down and up, and
+// the rules at the edges of each level.
+#pragma once
+
+#include <cstdint>
+
+#include "world/tile.h"
+#include "world/transition.h"
+
+struct Ship;
+
+// Puts `grid` back to a fresh grid at (x, y) in place: a ViewGrid is too big
+// to build as a temporary.
+void resetViewGrid(ViewGrid& grid, int32_t x, int32_t y, TileGenerator generator);
+
+// Moves the craft to (x, y), keeps the old view for the blend and starts the
+// new one with `generator`; `mask` may be none.
+void switchView(Ship& ship, ViewGrid& grid, double x, double y, TileGenerator generator,
+                TransitionMask mask);
+
+// Space at rest: enter the object under the craft's cell (cx, cy). Returns
+// whether the level changed.
+bool goDown(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy);
+// Ctrl+X: leave the current object. Returns whether the level changed.
+bool goUp(Ship& ship, ViewGrid& grid);
+
+// Item 8 of the step: walk into the neighbouring landing area, leave a star
+// system or an orbit across its edge, or wrap around.
+void applyEdges(Ship& ship, ViewGrid& grid);
+
+// The 129 x 129 cells of a landing area, as a safe lookup; nullptr outside.
+const Tile* surfaceCell(int64_t x, int64_t y);

@@ -1,0 +1,131 @@
+// Location paths: writing the path of the current containers and rebuilding
+// the levels from a path.
+#include "nav/location.h"
+
+#include <algorithm>
+
+#include "app/platform/rounding.h"
+#include "gen/galaxy.h"
+#include "gen/noise.h"
+#include "gen/planet.h"
+#include "gen/star_system.h"
+#include "gen/surface.h"
+#include "nav/levels.h"
+#include "nav/ship.h"
+#include "text/fields.h"
+#include "text/numbers.h"
+#include "world/transition.h"
+
+static std::string pair(int64_t x, int64_t y) {
+  return std::to_string(x) + "," + std::to_string(y);
+}
+
+std::string locationPath(const WorldState& state) {
+  const std::string system = pair(state.starSystem.x, state.starSystem.y);
+  const std::string planet = system + "#" + pair(state.planet.x, state.planet.y);
+  switch (state.level) {
+    case SolarSystem: return system;
+    case Orbit: return planet;
+    case Planet: return planet + "#-1,-1";
+    case Surface: return planet + "#-1,-1#" + pair(state.surface.x, state.surface.y);
+    case Special: return "0";
+    default: return "";
+  }
+}
+
+namespace {
+
+// Deeper levels than Special do not exist; later parts are ignored.
+constexpr int32_t deepestPart = Special;
+
+struct Cell {
+  int32_t x, y;
+};
+
+// x is the number before the first ",", y the one after it; a missing
+// number reads 0.
+Cell readPart(const std::string& part) {
+  size_t comma = part.find(',');
+  int32_t y = comma == std::string::npos ? 0 : leadingInteger(std::string_view(part).substr(comma + 1));
+  return {leadingInteger(part), y};
+}
+
+int firstPlanetAt(int32_t x, int32_t y) {
+  const StarSystem& system = worldState.starSystem;
+  int first = std::max(0, int(system.sunCount));
+  int end = std::min(first + std::max(0, int(system.planetCount)), 33);
+  for (int i = first; i < end; ++i)
+    if (system.bodies[i].x == x && system.bodies[i].y == y) return i;
+  return -1;
+}
+
+// Builds the record of level i entered from cell (px, py) and the grid at
+// the craft's cell. False if the part cannot be applied.
+bool enterPart(int32_t i, int32_t px, int32_t py, Ship& ship, ViewGrid& grid) {
+  WorldState& w = worldState;
+  const int32_t cx = roundInt(ship.x), cy = roundInt(ship.y);
+  switch (i) {
+    case Interstellar:
+      seedPermutationTables(w.interstellar.seed, 8);
+      resetViewGrid(grid, cx, cy, interstellarTile);
+      return true;
+    case SolarSystem:
+      if (starSystemMarker(px, py).symbol == 0) return false;
+      buildStarSystem(w.starSystem, px, py);
+      resetViewGrid(grid, cx, cy, starSystemTile);
+      return true;
+    case Orbit: {
+      int found = firstPlanetAt(px, py);
+      if (found < 0) return false;
+      w.planet = w.starSystem.bodies[found];
+      setUpPlanet(w.planet);
+      buildPlanetMap(w.planet);
+      resetViewGrid(grid, cx, cy, orbitTile);
+      if (ship.x == -1 || ship.y == -1) ship.x = ship.y = 512;
+      return true;
+    }
+    case Planet:
+      resetViewGrid(grid, cx, cy, planetMapTile);
+      ship.symbol = std::string(1, char(227));
+      return true;
+    case Surface: {
+      if (w.planet.kind == 1) return false;
+      buildSurfaceMap(w.surface, px, py, double(w.planet.width) * py + px);
+      resetViewGrid(grid, cx, cy, surfaceTile);
+      ship.symbol = "@";
+      return true;
+    }
+    default: return true; // Special keeps the grid of the landing area
+  }
+}
+
+} // namespace
+
+bool gotoLocation(const std::string& path, Ship& ship, ViewGrid& grid) {
+  ship.speed = 0;
+  ship.markerX = ship.markerY = -100;
+  navigation.thrustersOnline = false;
+  std::string text = path;
+  const int32_t parts = std::min(countFields(text, "#"), deepestPart);
+  ship.symbol = std::string(1, char(234));
+  previousGrid = grid;
+  for (int32_t i = 1; i <= parts; ++i) {
+    const Cell v = readPart(fieldAt(text, i, "#"));
+    const int32_t px = roundInt(ship.x), py = roundInt(ship.y);
+    ship.x = v.x;
+    ship.y = v.y;
+    worldState.level = int8_t(i);
+    worldState.changed = -1;
+    updateLevelExtents(worldState);
+    if (!enterPart(i, px, py, ship, grid)) {
+      ship.x = px;
+      ship.y = py;
+      worldState.level = int8_t(i - 1);
+      updateLevelExtents(worldState);
+      return false;
+    }
+    updateLevelExtents(worldState); // the record of level i is in place now
+  }
+  transitionMask = noiseMask;
+  return true;
+}

@@ -1,0 +1,184 @@
+// The craft's flight model, the order of the navigation step and its keys.
+#include "nav/ship.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "app/platform/platform.h"
+#include "app/platform/rounding.h"
+#include "fx/effects.h"
+#include "nav/build.h"
+#include "nav/levels.h"
+#include "nav/location.h"
+#include "nav/world_state.h"
+#include "ui/console.h"
+
+double headingTable[16];
+NavigationFlags navigation;
+
+void fillHeadingTable() {
+  // The values as the game has always used them; 1.570796326794897 is not
+  // quite the double nearest pi/2, and headings compare against it.
+  static constexpr double table[16] = {
+      0,                 3.141592653589793,  4.71238898038469,  3.926990816987241,
+      0,                 0,                  5.497787143782138, 4.71238898038469,
+      1.570796326794897, 2.356194490192345,  0,                 3.141592653589793,
+      0.7853981633974483, 1.570796326794897, 0,                 0,
+  };
+  for (int i = 0; i < 16; ++i) headingTable[i] = table[i];
+}
+
+void resetNavigation() {
+  navigation = NavigationFlags();
+  fillHeadingTable();
+}
+
+namespace {
+
+constexpr double twoPi = 2 * std::numbers::pi;
+
+double wrapHeading(double h) { return h - std::floor(h / twoPi) * twoPi; }
+
+bool betweenCentres(const Ship& ship) {
+  return ship.x != std::nearbyint(ship.x) || ship.y != std::nearbyint(ship.y);
+}
+
+// Item 3 while the main thrusters are engaged; returns the thrust flag.
+int thrustOnline(Ship& ship, double dt) {
+  if (keyHeld(KeySpace)) {
+    ship.speed -= 80 * dt;
+    if (ship.speed < 0.01) {
+      ship.speed = 0;
+      ship.x = std::nearbyint(ship.x);
+      ship.y = std::nearbyint(ship.y);
+    }
+  }
+  if (keyHeld(KeyW)) {
+    ship.speed += 20 * dt;
+    return 1;
+  }
+  if (keyHeld(KeyS) || navigation.autoBrake) ship.speed -= 20 * dt;
+  if (ship.speed < 0.15) {
+    ship.speed = 0;
+    navigation.thrustersOnline = false;
+  }
+  return 0;
+}
+
+// Item 3 with the main thrusters offline: trim on the arrows, W engages.
+int thrustOffline(Ship& ship) {
+  int thrust = 0;
+  ship.speed = 0;
+  const double trimSpeed = navigation.buildMode ? 3 : 15;
+  static constexpr struct {
+    int key, bit;
+  } arrows[] = {{KeyUp, 8}, {KeyDown, 2}, {KeyLeft, 1}, {KeyRight, 4}};
+  int bits = 0;
+  for (const auto& arrow : arrows) {
+    if (!keyHeld(arrow.key)) continue;
+    bits += arrow.bit;
+    ship.speed = trimSpeed;
+    thrust = 1;
+  }
+  if (keyHeld(KeyLeftShift) || keyHeld(KeyRightShift)) ship.strafeDirection = bits;
+  if (bits != 0 && ship.strafeDirection == 0) ship.heading = headingTable[bits];
+  if (keyHeld(KeyW) && isFlightLevel(worldState.level)) {
+    navigation.thrustersOnline = true;
+    ship.speed = 15;
+    thrust = 1;
+  }
+  return thrust;
+}
+
+void turn(Ship& ship, double dt) {
+  const bool left = keyHeld(KeyA), right = keyHeld(KeyD);
+  if (left) ship.heading = wrapHeading(ship.heading + std::numbers::pi * dt);
+  if (right) ship.heading = wrapHeading(ship.heading - std::numbers::pi * dt);
+  if (left || right) return;
+  // A heading just past a multiple of 45 degrees falls back onto it.
+  constexpr double eighth = std::numbers::pi / 4;
+  double past = ship.heading - std::floor(ship.heading / eighth) * eighth;
+  if (past < 0.2) ship.heading = double(roundInt64(ship.heading / eighth)) * eighth;
+}
+
+// Item 7: a landing area's solid cells stop the craft.
+void solidCellRule(Ship& ship) {
+  if (worldState.level == Surface && betweenCentres(ship)) {
+    const Tile* cell = surfaceCell(roundInt64(ship.x), roundInt64(ship.y));
+    if (cell && (cell->flags & tileSolid)) {
+      ship.x = ship.cellX;
+      ship.y = ship.cellY;
+      ship.speed = 0;
+    }
+  }
+  ship.cellX = roundInt(ship.x);
+  ship.cellY = roundInt(ship.y);
+}
+
+bool ctrlHeld() { return keyHeld(KeyCtrl); }
+
+// Item 9, run only while the action timer is ready.
+void actionKeys(Ship& ship, ViewGrid& grid) {
+  IntervalTimer& timer = navigation.actionTimer;
+  const int32_t cx = roundInt(ship.x), cy = roundInt(ship.y);
+  if (keyHeld(KeyK)) emitRing(ship.x + 5, ship.y, 0, 8, 1.0f);
+  if (keyHeld(KeyM) && isFlightLevel(worldState.level)) {
+    launchMover(ship.x, ship.y, float(ship.heading), float(ship.speed + 20), 5.0f);
+    restartTimer(timer);
+  }
+  if (keyHeld(KeyT)) {
+    consoleOpen = true;
+    nextKey(); // the typed "t" must not land in the console line
+    return;
+  }
+  if (keyHeld(KeyB) && worldState.level == Surface) {
+    navigation.buildMode = !navigation.buildMode;
+    restartTimer(timer);
+  }
+  if (keyHeld(KeyF3)) {
+    navigation.autoBrake = !navigation.autoBrake;
+    restartTimer(timer);
+  }
+  if (navigation.buildMode) buildKeys(ship, grid, cx, cy);
+  if (keyHeld(KeyN) && keyHeld(KeyB) && worldState.level == Surface) scatterWalls(grid);
+  if (keyHeld(KeySpace)) {
+    if (ship.speed == 0) goDown(ship, grid, cx, cy);
+    restartTimer(timer);
+  }
+  if (ctrlHeld() && keyHeld(KeyX)) {
+    goUp(ship, grid);
+    restartTimer(timer);
+  }
+  // A Space or Ctrl+X of this step may have moved the craft to another
+  // level; a bookmark names where it is now.
+  if (!navigation.buildMode) bookmarkKeys(roundInt(ship.x), roundInt(ship.y));
+}
+
+} // namespace
+
+void navigationStep(Ship& ship, ViewGrid& grid, double dt) {
+  if (!navigation.timerCreated) {
+    startTimer(navigation.actionTimer, 0.5, true);
+    navigation.timerCreated = true;
+  }
+  ship.strafeDirection = 0;
+  int thrust = navigation.thrustersOnline ? thrustOnline(ship, dt) : thrustOffline(ship);
+  turn(ship, dt);
+  ship.thrusting = thrust;
+  solidCellRule(ship);
+  applyEdges(ship, grid);
+  if (timerElapsed(navigation.actionTimer)) actionKeys(ship, grid);
+}
+
+void moveShip(Ship& ship, double dt) {
+  if (ship.speed == 0) return;
+  double direction = ship.strafeDirection != 0 ? headingTable[ship.strafeDirection & 15]
+                                               : ship.heading;
+  const double a = static_cast<float>(direction);
+  ship.x += std::cos(a) * ship.speed * dt;
+  ship.y -= std::sin(a) * ship.speed * dt;
+  const int level = worldState.level;
+  if (level != GalaxyMap && level != Surface && level != Special)
+    emitTrail(ship.x, ship.y, ship.cellX, ship.cellY, ship.thrusting == 1 ? 0xFFFFC400u : 0,
+              1.0f);
+}
