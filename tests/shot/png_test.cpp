@@ -1,9 +1,8 @@
-// The PNG writer: its exact file layout, the pixels read back by libpng and by
-// a chunk parser of our own, and what a failure leaves on disk.
+// The PNG writer: its exact file layout, the pixels read back by libpng, and
+// what a failure leaves on disk.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -71,21 +70,6 @@ bool parseChunks(const Bytes& file, std::vector<Chunk>& chunks) {
   }
   return true;
 }
-
-// libpng, loaded at run time: the test links nothing but our own libraries.
-struct Libpng {
-  void* handle = dlopen("libpng16.so.16", RTLD_NOW);
-  decltype(&png_image_begin_read_from_memory) begin =
-      handle ? reinterpret_cast<decltype(begin)>(dlsym(handle, "png_image_begin_read_from_memory"))
-             : nullptr;
-  decltype(&png_image_finish_read) finish =
-      handle ? reinterpret_cast<decltype(finish)>(dlsym(handle, "png_image_finish_read")) : nullptr;
-  decltype(&png_image_free) release =
-      handle ? reinterpret_cast<decltype(release)>(dlsym(handle, "png_image_free")) : nullptr;
-  ~Libpng() {
-    if (handle) dlclose(handle);
-  }
-};
 
 class PngWriter : public ::testing::Test {
  protected:
@@ -165,8 +149,6 @@ TEST_F(PngWriter, LaysTheFileOutAsThreeChunksWithOneIdat) {
 }
 
 TEST_F(PngWriter, LibpngReadsBackExactlyThePage) {
-  Libpng png;
-  ASSERT_TRUE(png.begin && png.finish && png.release) << "libpng16 could not be loaded";
   drawFixture();
   std::string name = dir + "/shot.png";
   ASSERT_EQ(writePng(name), 0);
@@ -174,13 +156,13 @@ TEST_F(PngWriter, LibpngReadsBackExactlyThePage) {
 
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  ASSERT_NE(png.begin(&image, file.data(), file.size()), 0) << image.message;
+  ASSERT_NE(png_image_begin_read_from_memory(&image, file.data(), file.size()), 0) << image.message;
   EXPECT_EQ(image.width, 1024u);
   EXPECT_EQ(image.height, 768u);
   image.format = PNG_FORMAT_RGB;
   Bytes rgb(PNG_IMAGE_SIZE(image));
-  ASSERT_NE(png.finish(&image, nullptr, rgb.data(), 0, nullptr), 0) << image.message;
-  png.release(&image);
+  ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0) << image.message;
+  png_image_free(&image);
 
   const Page& page = drawingPage();
   size_t wrong = 0;
