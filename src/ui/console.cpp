@@ -1,0 +1,99 @@
+// The one-line chat console: its line editor, its few commands and the
+// clipboard shortcuts.
+#include "ui/console.h"
+
+#include "app/platform/platform.h"
+#include "app/platform/rounding.h"
+#include "nav/location.h"
+#include "ui/clipboard.h"
+#include "ui/messages.h"
+
+bool consoleOpen = false;
+
+namespace {
+
+// Backspace repeat of editLine, kept between frames.
+struct LineEditor {
+  double repeatDelay = 0.5; // seconds before the next erase may happen
+  int repeatCount = 0;
+  double lastErase = 0; // program clock of the last erased character
+};
+
+LineEditor editor;
+
+// No server in this edition, so nothing ever measures a round trip.
+constexpr double responseTime = 0;
+
+constexpr uint32_t inputColour = 0xFF96FAFAu;
+
+void eraseStep(std::string& line, int code) {
+  double now = programClock();
+  if (line.empty() || !(now > editor.lastErase + editor.repeatDelay)) return;
+  if (code == 8 || keyHeld(KeyBackspace)) {
+    line.pop_back();
+    editor.lastErase = now;
+    if (editor.repeatCount == 1) editor.repeatDelay = 0.01;
+    else ++editor.repeatCount;
+  } else {
+    editor.repeatDelay = 0.5;
+    editor.repeatCount = 0;
+  }
+}
+
+// Enter: close, then carry out the line if it is a command.
+void confirmLine(std::string& line, Ship& craft, ViewGrid& view) {
+  consoleOpen = false;
+  if (line == "/ping") {
+    addMessage("PING: " + std::to_string(roundInt(responseTime * 1000)));
+    line.clear();
+  } else if (line == "/info" || line == "/who" || line == "/count") {
+    line.clear();
+  } else if (line.compare(0, 6, "/goto ") == 0) {
+    // The line goes whether or not the place could be reached.
+    gotoLocation(line.substr(6), craft, view);
+    line.clear();
+  }
+  // Anything else is chat with no one to hear it: it waits in the line.
+}
+
+} // namespace
+
+void resetConsole() {
+  consoleOpen = false;
+  editor = LineEditor();
+}
+
+std::string editLine(const std::string& prompt, int x, int y, const std::string& line,
+                     const std::string& key, const std::string& mask) {
+  std::string result = line;
+  int code = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
+  if (code >= 32 && code <= 246) result += static_cast<char>(code);
+  eraseStep(result, code);
+
+  std::string shown = mask.empty() ? result : std::string(result.size(), mask[0]);
+  drawText(x, y, prompt + shown + "|", inputColour);
+  return result;
+}
+
+void consoleStep(std::string& line, const std::string& key, Ship& craft, ViewGrid& view) {
+  line = editLine("> ", 224, 752, line, key, std::string());
+  if (keyHeld(KeyCtrl) && keyHeld(KeyV)) {
+    line += clipboardGet(selectionClipboard);
+    keySleep(500);
+  }
+  if (keyHeld(KeyCtrl) && keyHeld(KeyC)) {
+    clipboardSet(line, selectionClipboard);
+    keySleep(500);
+  }
+  if (keyHeld(KeyEnter)) confirmLine(line, craft, view);
+}
+
+void keySleep(int milliseconds) {
+  // A key arriving meanwhile (the shortcut's own repeat) cuts the wait short.
+  while (milliseconds > 50) {
+    if (takeKeyPosted()) return;
+    pauseMs(50);
+    milliseconds -= 50;
+  }
+  if (milliseconds > 0) pauseMs(milliseconds);
+}

@@ -1,0 +1,244 @@
+// The console: the line editor and its Backspace repeat, the commands, the
+// chat line that waits for the next opening, and the interruptible sleep.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "gen/galaxy.h"
+#include "gen/noise.h"
+#include "gen/random.h"
+#include "nav/location.h"
+#include "nav/ship.h"
+#include "nav/world_state.h"
+#include "page_text.h"
+#include "ui/console.h"
+#include "ui/messages.h"
+#include "world/tables.h"
+#include "world/transition.h"
+
+namespace {
+
+constexpr uint32_t inputColour = 0xFF96FAFAu;
+constexpr int inputRow = 95, inputColumn = 29; // pixel (224, 752)
+
+struct ConsoleTest : ::testing::Test {
+  Ship craft{100, 100, 0.0f};
+  std::unique_ptr<ViewGrid> view = std::make_unique<ViewGrid>();
+
+  void SetUp() override {
+    openHeadlessWindow();
+    unsetenv("DISPLAY"); // no clipboard owner to paste from
+    resetConsole();
+    resetMessageLog();
+    setHeadlessClock(1000.0);
+  }
+
+  std::string edit(const std::string& line, const std::string& key, const std::string& mask = "") {
+    clearPage();
+    return editLine("> ", 224, 752, line, key, mask);
+  }
+
+  // One console frame with these keys held, the way the main loop runs it.
+  std::string step(std::string line, const std::string& key, std::initializer_list<int> held) {
+    for (int k : held) setKeyHeld(k, true);
+    clearPage();
+    consoleStep(line, key, craft, *view);
+    releaseAllKeys();
+    return line;
+  }
+};
+
+TEST_F(ConsoleTest, TypingAddsOnlyCodes32To246) {
+  struct Row {
+    std::string key;
+    std::string line;
+  };
+  const Row rows[] = {
+      {"c", "abc"},       {" ", "ab "},        {"~", "ab~"},          {"\x7F", "ab\x7F"},
+      {"\xF6", "ab\xF6"}, {"\xF7", "ab"},      {"\xFF", "ab"},        {"\t", "ab"},
+      {"\x1B", "ab"},     {"\x1F", "ab"},      {"", "ab"},            {extendedKey(KeyF1), "ab"},
+      {extendedKey(KeyUp), "ab"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(int(static_cast<unsigned char>(row.key.empty() ? 0 : row.key[0])));
+    std::string line = edit("ab", row.key);
+    EXPECT_EQ(line, row.line);
+    EXPECT_EQ(readRow(inputRow), std::string(inputColumn - 1, ' ') + "> " + row.line + "|");
+    EXPECT_EQ(readCell(inputColumn, inputRow).colour, inputColour);
+  }
+}
+
+TEST_F(ConsoleTest, MaskHidesTheTextBehindItsFirstCharacter) {
+  EXPECT_EQ(edit("abc", "d", "*#"), "abcd");
+  EXPECT_EQ(readRow(inputRow), std::string(inputColumn - 1, ' ') + "> ****|");
+}
+
+// Held Backspace: one at once, one after half a second, then every 0.01 s,
+// at most one per call; letting go brings the half second back.
+TEST_F(ConsoleTest, HeldBackspaceRepeatsAfterHalfASecond) {
+  struct Step {
+    double advance;
+    bool held;
+    const char* line;
+  };
+  const Step steps[] = {
+      {0, true, "abcdefg"},  {0.3, true, "abcdefg"}, {0.21, true, "abcdef"},
+      {0.005, true, "abcdef"}, {0.01, true, "abcde"},  {0.011, true, "abcd"},
+      {0, true, "abcd"},       {1.0, false, "abcd"},   {0, true, "abc"},
+      {0.1, true, "abc"},      {0.41, true, "ab"},
+  };
+  std::string line = "abcdefgh";
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.line);
+    advanceHeadlessClock(s.advance);
+    setKeyHeld(KeyBackspace, s.held);
+    line = edit(line, "");
+    EXPECT_EQ(line, s.line);
+  }
+}
+
+TEST_F(ConsoleTest, BackspaceCharacterErasesAndIsLostDuringTheDelay) {
+  std::string line = edit("abc", "\b");
+  EXPECT_EQ(line, "ab");
+  advanceHeadlessClock(0.2);
+  line = edit(line, "\b"); // too soon after the last erase: dropped
+  EXPECT_EQ(line, "ab");
+  advanceHeadlessClock(0.31);
+  EXPECT_EQ(edit(line, "\b"), "a");
+}
+
+// Backspace on an empty line must not touch the repeat state: the count of
+// one reached before still makes the next erase switch to the fast repeat.
+TEST_F(ConsoleTest, BackspaceOnAnEmptyLineLeavesTheRepeatStateAlone) {
+  setKeyHeld(KeyBackspace, true);
+  std::string line = edit("a", "");
+  ASSERT_EQ(line, "");
+  advanceHeadlessClock(0.6);
+  EXPECT_EQ(edit(line, ""), "");
+  advanceHeadlessClock(0.1);
+  line = edit("xyz", ""); // 0.7 s after the last erase
+  EXPECT_EQ(line, "xy");
+  advanceHeadlessClock(0.02);
+  EXPECT_EQ(edit(line, ""), "x");
+}
+
+TEST_F(ConsoleTest, EnterClosesAndCarriesOutExactCommandsOnly) {
+  struct Row {
+    std::string line, after, message;
+  };
+  const Row rows[] = {
+      {"/ping", "", "PING: 0"},
+      {"/info", "", ""},
+      {"/who", "", ""},
+      {"/count", "", ""},
+      {"/goto nowhere#at#all", "", ""}, // emptied whatever the goto reports
+      {"hello", "hello", ""},
+      {"/GOTO 4194312,4194292", "/GOTO 4194312,4194292", ""},
+      {"/goto", "/goto", ""},
+      {"/ping ", "/ping ", ""},
+      {" /who", " /who", ""},
+      {"", "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    resetMessageLog();
+    worldState.level = Interstellar;
+    consoleOpen = true;
+    EXPECT_EQ(step(row.line, "", {KeyEnter}), row.after);
+    EXPECT_FALSE(consoleOpen);
+    EXPECT_EQ(messageLog.lines[1], row.message);
+  }
+}
+
+TEST_F(ConsoleTest, WithoutEnterTheConsoleStaysOpen) {
+  consoleOpen = true;
+  EXPECT_EQ(step("/pin", "g", {}), "/ping");
+  EXPECT_TRUE(consoleOpen);
+  EXPECT_EQ(messageLog.lines[1], "");
+}
+
+TEST_F(ConsoleTest, GotoTakesTheCraftToTheTypedLocation) {
+  fillRampValues();
+  resetStaticTables();
+  resetWorldState();
+  worldState.level = Interstellar;
+  buildGalaxy(worldState.galaxy, 42.0);
+  updateLevelExtents(worldState);
+  worldState.interstellar.seed = worldState.galaxy.seed;
+  seedPermutationTables(worldState.interstellar.seed, 8);
+  *view = ViewGrid(100, 100, interstellarTile);
+
+  consoleOpen = true;
+  EXPECT_EQ(step("/goto 4194312,4194292", "", {KeyEnter}), "");
+  EXPECT_FALSE(consoleOpen);
+  EXPECT_EQ(worldState.level, Interstellar);
+  EXPECT_EQ(craft.x, 4194312);
+  EXPECT_EQ(craft.y, 4194292);
+}
+
+// Chat text has no one to go to; it waits in the line and shows again.
+TEST_F(ConsoleTest, ChatLineSurvivesClosingAndReopening) {
+  consoleOpen = true;
+  std::string line = step("hell", "o", {KeyEnter}); // typed and sent in one frame
+  EXPECT_FALSE(consoleOpen);
+  consoleOpen = true; // the navigation step opens it again
+  line = step(line, "", {});
+  EXPECT_TRUE(consoleOpen);
+  EXPECT_EQ(line, "hello");
+  EXPECT_EQ(readRow(inputRow), std::string(inputColumn - 1, ' ') + "> hello|");
+}
+
+// The navigation step opens the console in a frame where Enter may still be
+// down from the last line: the console then closes again at once.
+TEST_F(ConsoleTest, EnterHeldWhileOpeningClosesItAgain) {
+  consoleOpen = true;
+  step("", "", {KeyEnter});
+  EXPECT_FALSE(consoleOpen);
+}
+
+TEST_F(ConsoleTest, PasteWithNoClipboardAddsNothingAndSleeps) {
+  consoleOpen = true;
+  double before = programClock();
+  EXPECT_EQ(step("abc", "", {KeyCtrl, KeyV}), "abc");
+  EXPECT_NEAR(programClock() - before, 0.5, 1e-6);
+  EXPECT_TRUE(consoleOpen);
+}
+
+// keySleep: a backend whose n-th sleep posts a key.
+int sleepsBeforeKey = 0;
+void sleepThenKey(int milliseconds) {
+  platform.fakeNow += milliseconds / 1000.0;
+  if (--sleepsBeforeKey == 0) postKey("v");
+}
+
+TEST(KeySleep, WaitsInFiftyMillisecondStepsUntilAKeyIsPosted) {
+  struct Row {
+    int milliseconds;
+    int keyAfterSleeps; // -1: posted before the call; 0: never
+    double waited;
+    bool flagLeft; // posted after the last check: the tail is slept out
+  };
+  const Row rows[] = {
+      {500, 0, 0.5, false},  {500, -1, 0, false}, {500, 1, 0.05, false},
+      {500, 3, 0.15, false}, {500, 8, 0.4, false}, {500, 9, 0.5, true},
+      {120, 0, 0.12, false}, {30, 0, 0.03, false}, {0, 0, 0, false},
+  };
+  static PlatformBackend waiting = headlessBackend();
+  waiting.sleep = sleepThenKey;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.milliseconds) + " ms, key after " +
+                 std::to_string(row.keyAfterSleeps));
+    usePlatform(waiting);
+    sleepsBeforeKey = row.keyAfterSleeps;
+    if (row.keyAfterSleeps < 0) postKey("v");
+    double before = programClock();
+    keySleep(row.milliseconds);
+    EXPECT_NEAR(programClock() - before, row.waited, 1e-6);
+    EXPECT_EQ(takeKeyPosted(), row.flagLeft);
+  }
+  usePlatform(headlessBackend());
+}
+
+} // namespace
