@@ -9,6 +9,7 @@
 #include "app/platform/platform.h"
 #include "app/platform/rounding.h"
 #include "app/timers.h"
+#include "gen/galaxy.h"
 #include "gen/noise.h"
 #include "gen/random.h"
 #include "gen/sources.h"
@@ -72,6 +73,7 @@ Glyph slotGlyph(uint8_t symbol, const Colour& c, const Name& name) {
   return Glyph(symbol, c.r, c.g, c.b, name);
 }
 
+// x modulo w, never negative, for w > 0.
 int64_t wrap64(int64_t x, int64_t w) {
   int64_t r = x % w;
   return r < 0 ? r + w : r;
@@ -119,8 +121,6 @@ int vegetationSlot(uint8_t t, uint8_t m) {
   return -1;
 }
 } // namespace
-
-int32_t wrapPlanetCoordinate(int32_t v, int32_t size) { return int32_t(wrap64(v, size)); }
 
 uint8_t planetTemperature(uint8_t tn, uint8_t elevation, int32_t row, int32_t height) {
   // 0 on the middle row, 1 on the top and bottom rows.
@@ -234,8 +234,8 @@ Tile planetMapTile(int32_t x, int32_t y) {
   if (planet.kind == 1) return gasGiantTile(x, y);
   int32_t w = planet.width, h = planet.height;
   if (w <= 0 || h <= 0) return Tile(); // no planet to sample
-  int32_t row = wrapPlanetCoordinate(y, h);
-  double px = wrapPlanetCoordinate(x, w), fy = row;
+  int32_t row = wrapCoordinate(y, h);
+  double px = wrapCoordinate(x, w), fy = row;
   uint8_t e = fractalNoise(px, fy, w, h, 16, 1);
   uint8_t tn = fractalNoise(px, fy, w, h, 8, 4);
   uint8_t t = planetTemperature(tn, e, row, h);
@@ -263,7 +263,7 @@ Tile terrainTile(uint8_t e, uint8_t t, uint8_t m, uint8_t v) {
 Tile gasGiantTile(int32_t x, int32_t y) {
   int32_t s = generatorSources.interstellar->extent;
   if (s <= 0) return Tile();
-  double px = wrapPlanetCoordinate(x, s), py = wrapPlanetCoordinate(y, s);
+  double px = wrapCoordinate(x, s), py = wrapCoordinate(y, s);
   auto band = [&](int table) { return fractalNoise(px, py, s, s, 128, table); };
   uint8_t r = 0, g = 0, b = 0;
   switch (generatorSources.planet->palette) {

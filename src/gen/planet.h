@@ -39,8 +39,6 @@ Tile planetMapTile(int32_t x, int32_t y);
 // The temperature of map row `row` (already wrapped into 0..height-1) where
 // the elevation is `elevation` and table-4 noise is `tn`: 0..255.
 uint8_t planetTemperature(uint8_t tn, uint8_t elevation, int32_t row, int32_t height);
-// v - floor(v / size) * size for size > 0: always 0..size-1.
-int32_t wrapPlanetCoordinate(int32_t v, int32_t size);
 Tile terrainTile(uint8_t elevation, uint8_t temperature, uint8_t humidity, uint8_t vegetation);
 Tile gasGiantTile(int32_t x, int32_t y);
 Tile waterShimmer(Tile tile, int32_t x, int32_t y);

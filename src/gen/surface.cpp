@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/platform/rounding.h"
+#include "gen/galaxy.h"
 #include "gen/noise.h"
 #include "gen/planet.h"
 #include "gen/random.h"
@@ -126,8 +127,8 @@ Tile surfaceBaseTile(int32_t x, int32_t y) {
   const Body& planet = *generatorSources.planet;
   int32_t w = planet.width, h = planet.height;
   if (w <= 0 || h <= 0) return Tile();
-  double px = wrapPlanetCoordinate(x, w);
-  int32_t row = wrapPlanetCoordinate(y, h);
+  double px = wrapCoordinate(x, w);
+  int32_t row = wrapCoordinate(y, h);
   // The planet-map temperature with the elevation held at 130.
   uint8_t t = planetTemperature(fractalNoise(px, row, w, h, 8, 4), 130, row, h);
   uint8_t m = planet.kind == 3 ? fractalNoise(px, row, w, h, 32, 3) : 0;
