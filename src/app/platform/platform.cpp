@@ -143,7 +143,7 @@ uint32_t readPixel(int x, int y) {
 
 void moveCursor(int row, int column) {
   platform.cursorRow = row;
-  platform.cursorColumn = std::clamp(column, 1, textColumns);
+  platform.cursorColumn = std::clamp(column, 1, textColumns + 1);
 }
 int cursorRow() { return platform.cursorRow; }
 int cursorColumn() { return platform.cursorColumn; }
@@ -155,17 +155,20 @@ static void newLine() {
   if (platform.cursorRow < 1 << 20) ++platform.cursorRow;
 }
 
+// The cursor may stand one past the last column; the next character, not the
+// one that filled the row, moves it to the next row, so a full row of text
+// followed by a line end takes one row, not two.
 void printText(std::string_view text, bool endLine) {
   for (char ch : text) {
+    if (platform.cursorColumn > textColumns) newLine();
     if (ch == '\t') {
       platform.cursorColumn = (platform.cursorColumn - 1) / 8 * 8 + 9;
-      if (platform.cursorColumn > textColumns) newLine();
       continue;
     }
     long long x = 8LL * (platform.cursorColumn - 1);
     long long y = 8LL * (platform.cursorRow - 1);
     drawCell(x, y, static_cast<uint8_t>(ch), platform.textColour, true, 0xFF000000u);
-    if (++platform.cursorColumn > textColumns) newLine();
+    ++platform.cursorColumn;
   }
   if (endLine) newLine();
 }
