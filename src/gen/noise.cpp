@@ -6,8 +6,12 @@
 // tests/gen/noise_test.cpp checks it against a plain reading.
 #include "gen/noise.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/platform/rounding.h"
 #include "gen/random.h"
@@ -35,12 +39,17 @@ const bool rampFilled = (fillRampValues(), true);
 
 int tableIndex(int table) { return table >= 1 && table <= 10 ? table : 0; }
 
-// Nearest, halves to even, saturating: roundInt with a fast path. Adding and
-// taking away 1.5 * 2^52 rounds any |v| < 2^51 in the default rounding mode.
+// Nearest, halves to even, saturating: roundInt with a fast path for the
+// values that fit. Both round in the current mode, which the game never changes.
 inline int32_t nearestInt(double v) {
   if (v > -2147483648.0 && v < 2147483647.0) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+    // Adding and taking away 1.5 * 2^52 rounds any |v| < 2^51.
     constexpr double shifter = 6755399441055744.0;
     return static_cast<int32_t>((v + shifter) - shifter);
+#endif
   }
   return roundInt(v); // out of range or NaN
 }
@@ -94,9 +103,9 @@ inline double octave(double x, double y, double wrapWidth, double wrapHeight, in
   return left + (right - left) * sx;
 }
 
-bool isPowerOfTwo(double v) {
-  int exponent = 0;
-  return std::frexp(v, &exponent) == 0.5;
+// For a normal v (every scale of 1 or more): no mantissa bits set.
+inline bool isPowerOfTwo(double v) {
+  return (std::bit_cast<uint64_t>(v) & ((uint64_t(1) << 52) - 1)) == 0;
 }
 } // namespace
 
@@ -155,17 +164,16 @@ uint8_t fractalNoise(double x, double y, double wrapWidth, double wrapHeight, do
   int t = tableIndex(table);
   double sum = 0;
   if (isPowerOfTwo(scale)) {
-    // Every s is then a power of two, 1 / s is exact and the product rounds
-    // exactly like the quotient.
-    for (double s = scale; s >= 1; s /= 2) {
-      double inv = 1 / s;
+    // Every s is then a power of two, 1 / s is exact (and doubles exactly as
+    // s halves), and the product rounds exactly like the quotient.
+    double inv = 1 / scale;
+    for (double s = scale; s >= 1; s /= 2, inv *= 2)
       sum = sum + s * octave(x * inv, y * inv, wrapWidth * inv, wrapHeight * inv, t);
-    }
   } else {
     for (double s = scale; s >= 1; s /= 2)
       sum = sum + s * octave(x / s, y / s, wrapWidth / s, wrapHeight / s, t);
   }
-  int32_t r = roundInt(128 * sum / scale + 127);
+  int32_t r = nearestInt(128 * sum / scale + 127);
   return static_cast<uint8_t>(static_cast<uint32_t>(r) & 0xFF);
 }
 
