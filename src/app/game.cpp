@@ -1,27 +1,147 @@
-// Start-up in its fixed order, then the frame cycle until Escape or close.
+// Start-up in its fixed order, the frame cycle until Escape or the close
+// request, and shutdown.
 #include "app/game.h"
 
+#include <csignal>
 #include <cstdio>
-#include <string>
 
+#include "app/game_frame.h"
 #include "app/platform/platform.h"
+#include "app/platform/rounding.h"
+#include "app/settings.h"
+#include "fx/effects.h"
+#include "gen/galaxy.h"
+#include "gen/noise.h"
+#include "gen/planet.h"
+#include "gen/random.h"
+#include "nav/location.h"
+#include "nav/world_state.h"
+#include "ui/screenshot.h"
+#include "ui/clipboard.h"
+#include "ui/console.h"
+#include "ui/messages.h"
+#include "ui/screens.h"
+#include "world/tables.h"
+#include "world/transition.h"
 
-int runGame(int, char**) {
-  usePlatform(x11Backend());
+GameLoop gameLoop;
+
+void resetGame() {
+  resetStaticTables();
+  clearEffects();
+  resetWorldState();
+  resetMessageLog();
+  resetNavigation();
+  resetBookmarks();
+  resetConsole();
+  resetGameClock();
+  resetRandom();
+  resetWaterShimmer();
+  transitionMask = nullptr;
+  gameLoop.drawPage = 0;
+  gameLoop.helpShown = false;
+  gameLoop.consoleLine.clear();
+  gameLoop.lastKey.clear();
+  gameLoop.fade = 0;
+  gameLoop.craft = Ship();
+  gameLoop.view = ViewGrid();
+  gameLoop.counter = FrameRateCounter();
+}
+
+static void printBanner(const StartupSettings& settings, FILE* out) {
+  std::fputs("Quorvane Drifter Solo Release 0.4.6\n", out);
+  for (const char* line : starPicture) std::fprintf(out, "%s\n", line);
+  if (settings.logFile.empty()) std::fputs("Logging disabled (no log file specified)\n", out);
+  std::fflush(out);
+}
+
+// The world as the first frame finds it: the galaxy, the noise tables, the
+// craft at the start location.
+static void enterStartLocation() {
+  worldState.level = Interstellar;
+  {
+    static Galaxy galaxy; // 6.5 KB; built once, then copied into the world
+    buildGalaxy(galaxy, 42.0);
+    worldState.galaxy = galaxy;
+  }
+  updateLevelExtents(worldState);
+  worldState.interstellar.seed = worldState.galaxy.seed;
+  seedPermutationTables(worldState.interstellar.seed, 8);
+  buildPermutationTable(1.0, 9);
+  double middle = worldState.interstellar.extent / 2;
+  gameLoop.craft = Ship(middle, middle, static_cast<float>(1.5707963267948966));
+  gameLoop.view = ViewGrid(roundInt(gameLoop.craft.x), roundInt(gameLoop.craft.y), interstellarTile);
+  gameLoop.fade = 0;
+  gotoLocation("4194312,4194292", gameLoop.craft, gameLoop.view);
+}
+
+int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
+  resetGame();
+  fillRampValues();
+  startupSettings = StartupSettings();
+  startupSettings.exePath = args.empty() ? std::string() : args[0];
+  readConfiguration(startupSettings);
+  std::string text;
+  int status = parseCommandLine(startupSettings, args, text);
+  std::fputs(text.c_str(), out);
+  std::fflush(out);
+  if (status >= 0) return status;
+  printBanner(startupSettings, out);
   std::string error;
   if (!openWindow("Quorvane Client", error)) {
-    std::fprintf(stderr, "quorvane: %s\n", error.c_str());
+    std::fprintf(err, "quorvane: %s\n", error.c_str());
     return 1;
   }
-  int drawPage = 0;
-  for (;;) {
-    selectPages(drawPage, 1 - drawPage);
-    clearPage();
-    std::string key = nextKey();
-    drawPage = 1 - drawPage;
-    pauseMs(2);
-    if (key == "\x1b" || key == extendedKey(KeyWindowClose)) break;
+  fillHeadingTable();
+  createPlanetMapStore();
+  showTitleScreen();
+  enterStartLocation();
+  startCounter(gameLoop.counter);
+  gameLoop.helpShown = false;
+  loadBookmarks("data/bookmarks.ini");
+  return -1;
+}
+
+bool runFrame() {
+  GameLoop& loop = gameLoop;
+  countFrame(loop.counter);
+  advanceClock();
+  selectPages(loop.drawPage, 1 - loop.drawPage);
+  clearPage();
+  if (loop.helpShown) drawHelpScreen(worldState.level);
+  else drawGameFrame(loop);
+  loop.lastKey = nextKey();
+  if (loop.lastKey == extendedKey(KeyF10)) takeScreenshot();
+  if (consoleOpen) {
+    consoleStep(loop.consoleLine, loop.lastKey, loop.craft, loop.view);
+  } else {
+    if (loop.helpShown && !loop.lastKey.empty()) {
+      loop.helpShown = false;
+      loop.lastKey.clear();
+    }
+    if (loop.lastKey == extendedKey(KeyF1)) loop.helpShown = true;
   }
+  loop.drawPage = 1 - loop.drawPage;
+  pauseMs(2);
+  return !(loop.lastKey == "\x1b" || loop.lastKey == extendedKey(KeyWindowClose));
+}
+
+void endGame() {
+  releaseStaticTables();
+  clearEffects();
   closeWindow();
+  shutdownClipboard();
+}
+
+int runGame(int argc, char** argv) {
+  // Output piped into a program that stops reading must not kill the game.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> args(argv, argv + argc);
+  usePlatform(x11Backend());
+  int status = startGame(args, stdout, stderr);
+  if (status >= 0) return status;
+  while (runFrame()) {
+  }
+  endGame();
   return 0;
 }

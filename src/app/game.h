@@ -1,4 +1,37 @@
-// The entry routine: start-up, the frame cycle and shutdown.
+// The entry routine: start-up in its fixed order, the frame cycle, shutdown.
 #pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/timers.h"
+#include "nav/ship.h"
+#include "world/tile.h"
+
+// State of the entry routine, alive from start-up to exit.
+struct GameLoop {
+  int drawPage = 0;
+  bool helpShown = false;
+  std::string consoleLine; // survives closing the console
+  std::string lastKey;
+  float fade = 0;          // weight of the running transition; <= 0 none
+  Ship craft;
+  ViewGrid view;
+  FrameRateCounter counter;
+};
+
+extern GameLoop gameLoop;
+
+// Every global of the game back to its start-up state.
+void resetGame();
+
+// Start-up steps up to the first frame, on the platform already chosen.
+// Returns -1 to go on into the frame cycle, or the status to exit with
+// (0 after an option that prints, 1 when the window cannot be opened).
+// Prints the banner and option texts on out, errors on err.
+int startGame(const std::vector<std::string>& args, FILE* out, FILE* err);
+bool runFrame(); // one frame; false once Escape or the close request ends the cycle
+void endGame();  // shutdown order of the tables and the clipboard bridge
 
 int runGame(int argc, char** argv);

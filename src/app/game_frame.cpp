@@ -1,0 +1,104 @@
+// The game frame in its fixed order, with the drawing the entry routine does
+// itself: the margin starfield, the craft and its markers, the edge arrows
+// and the readouts.
+#include "app/game_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "app/platform/platform.h"
+#include "app/platform/rounding.h"
+#include "fx/effects.h"
+#include "gen/noise.h"
+#include "gen/star_system.h"
+#include "nav/location.h"
+#include "nav/world_state.h"
+#include "ui/console.h"
+#include "ui/messages.h"
+#include "world/transition.h"
+#include "world/view.h"
+
+static void drawMarginColumns(int first, int last) {
+  for (int r = 1; r <= textRows; ++r)
+    for (int k = first; k <= last; ++k) {
+      int v = fractalNoise(k, r, 512, 512, 2.0, 9);
+      if (v > 200) drawText(8 * k - 8, 8 * r - 8, ".", 0xFF000000u + uint32_t(v) * 0x010101u);
+    }
+}
+
+void drawMarginStarfield() {
+  drawMarginColumns(1, 28);
+  drawMarginColumns(101, 128);
+}
+
+void drawEdgeArrows(const Ship& craft) {
+  const StarSystem& system = worldState.starSystem;
+  int bodies = std::max(0, system.sunCount + system.planetCount);
+  for (int i = 0; i < bodies && i < 33; ++i) {
+    const Body& body = system.bodies[i];
+    int32_t dx = roundInt(body.x - craft.x);
+    int32_t dy = roundInt(body.y - craft.y);
+    if (std::abs(int64_t(dx)) <= 36 && std::abs(int64_t(dy)) <= 36) continue;
+    char arrow;
+    if (std::abs(int64_t(dx)) > std::abs(int64_t(dy))) {
+      arrow = dx < 0 ? 17 : 16;
+      dx = dx < 0 ? -36 : 36;
+    } else {
+      arrow = dy < 0 ? 30 : 31;
+      dy = dy < 0 ? -36 : 36;
+    }
+    dx = std::clamp(dx, -36, 36);
+    dy = std::clamp(dy, -36, 36);
+    drawText(512 + 8 * dx, 344 + 8 * dy, std::string(1, arrow), body.colour | 0xFF000000u);
+  }
+}
+
+static void drawCraftAndMarkers(const Ship& craft) {
+  drawText(512, 344, craft.symbol, 0xFF96FA96);
+  int32_t a = roundInt(10 * std::cos(craft.heading));
+  int32_t b = roundInt(10 * std::sin(craft.heading));
+  drawText(512 + 8 * a, 344 - 8 * b, "x", 0xFF00FF00);
+  if (craft.markerX > 0 && std::fabs(craft.markerX - craft.x) < 36 &&
+      std::fabs(craft.markerY - craft.y) < 36) {
+    long long rx = roundInt(craft.x), ry = roundInt(craft.y);
+    drawText(512 + 8 * (craft.markerX - rx), 344 + 8 * (craft.markerY - ry), "X", 0xFFC800C8);
+  }
+}
+
+static void drawReadouts(const GameLoop& loop) {
+  moveCursor(1, 1);
+  setTextColour(0xFF502828);
+  printText("FPS: ", false);
+  printNumber(framesPerSecond(loop.counter), true);
+  drawPanel(216, 48, 808, 640, 0xFF002030, "");
+  drawPanel(216, 8, 808, 40, 0xFF000060, "Information");
+  int32_t rx = roundInt(loop.craft.x), ry = roundInt(loop.craft.y);
+  drawText(232, 16, "Coords: " + std::to_string(rx) + " - " + std::to_string(ry));
+  drawText(232, 24, "Time: " + clockText());
+  drawText(232, 32, "Credits: 0");
+  drawPanel(216, 648, 808, 736, 0xFF400018, "Messages");
+  drawMessages(224, 656, 10);
+}
+
+void drawGameFrame(GameLoop& loop) {
+  Ship& craft = loop.craft;
+  double dt = loop.counter.secondsPerFrame;
+  if (!consoleOpen) navigationStep(craft, loop.view, dt);
+  if (bookmarkRequest != 0) {
+    int entry = bookmarkRequest;
+    bookmarkRequest = 0;
+    if (entry >= 1 && entry <= 9) gotoLocation(bookmarks.entries[entry], craft, loop.view);
+  }
+  drawMarginStarfield();
+  refreshViewGrid(loop.view, roundInt(craft.x), roundInt(craft.y), 36, 36);
+  drawTransitionFrame(loop.fade, loop.view, worldState.changed != 0);
+  updateParticles(roundInt(craft.x), roundInt(craft.y), 36, 36, loop.counter.secondsPerFrame);
+  updateMovers(craft.x, craft.y, loop.counter.secondsPerFrame);
+  moveShip(craft, loop.counter.secondsPerFrame);
+  drawCraftAndMarkers(craft);
+  if (worldState.level == SolarSystem) drawEdgeArrows(craft);
+  worldState.changed = 0;
+  drawReadouts(loop);
+}

@@ -1,0 +1,8 @@
+// The drawing the entry routine does itself, and the game frame's order.
+#pragma once
+
+#include "app/game.h"
+
+void drawMarginStarfield();
+void drawEdgeArrows(const Ship& craft);
+void drawGameFrame(GameLoop& loop);
