@@ -91,6 +91,19 @@ static void drawCell(long long x, long long y, uint8_t code, uint32_t colour, bo
   if (x <= -8 || y <= -8 || x >= screenWidth || y >= screenHeight) return;
   uint32_t* pixels = drawingPage().pixels.data();
   const uint8_t* rows = platform.font[code];
+  if (x >= 0 && y >= 0 && x <= screenWidth - 8 && y <= screenHeight - 8) {
+    // Whole cell on the page: the common case, without per-pixel clipping.
+    uint32_t* line = pixels + y * screenWidth + x;
+    for (int r = 0; r < 8; ++r, line += screenWidth) {
+      unsigned bits = rows[r];
+      if (opaque) {
+        for (int c = 0; c < 8; ++c) line[c] = (bits & (0x80u >> c)) ? colour : background;
+      } else {
+        for (; bits; bits &= bits - 1) line[7 - __builtin_ctz(bits)] = colour;
+      }
+    }
+    return;
+  }
   for (int r = 0; r < 8; ++r) {
     long long py = y + r;
     if (py < 0 || py >= screenHeight) continue;
