@@ -1,0 +1,117 @@
+// The console's Ctrl+C and Ctrl+V against the desktop CLIPBOARD on an Xvfb
+// of the test's own, with xclip as the other program.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "app/platform/platform.h"
+#include "nav/ship.h"
+#include "ui/clipboard.h"
+#include "ui/console.h"
+#include "x11/xvfb.h"
+
+namespace {
+
+// What another program pastes from CLIPBOARD; every wait bounded.
+std::string clipboardText() {
+  std::string text;
+  if (FILE* in = popen("timeout 5 xclip -o -selection clipboard 2>/dev/null", "r")) {
+    char buffer[256];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    pclose(in);
+  }
+  return text;
+}
+
+// xclip in the foreground, offering the file's bytes until it is ended.
+pid_t startXclip(const std::string& file) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(file.c_str(), O_RDONLY);
+    int quiet = open("/dev/null", O_WRONLY);
+    if (fd < 0 || quiet < 0 || dup2(fd, 0) < 0 || dup2(quiet, 1) < 0 || dup2(quiet, 2) < 0) _exit(127);
+    execlp("xclip", "xclip", "-quiet", "-i", "-selection", "clipboard", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+void endXclip(pid_t pid) {
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+class ConsoleClipboard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shutdownClipboard();
+    REQUIRE_XVFB(*server);
+    setenv("DISPLAY", server->display().c_str(), 1);
+    usePlatform(headlessBackend()); // the console draws on a page of its own
+    resetConsole();
+    consoleOpen = true;
+  }
+
+  void TearDown() override {
+    shutdownClipboard();
+    if (xclip > 0) endXclip(xclip);
+    unsetenv("DISPLAY");
+  }
+
+  // xclip owning CLIPBOARD with `text`, as another program that copied it.
+  void offerWithXclip(const std::string& text) {
+    std::string file = ::testing::TempDir() + "console_offer_" + std::to_string(getpid());
+    std::ofstream(file, std::ios::binary) << text;
+    xclip = startXclip(file);
+    ASSERT_GT(xclip, 0);
+    for (int i = 0; i < 300 && clipboardText() != text; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(clipboardText(), text) << "xclip never took CLIPBOARD";
+  }
+
+  std::string step(std::string line, std::initializer_list<int> held) {
+    for (int k : held) setKeyHeld(k, true);
+    consoleStep(line, "", craft, *view);
+    releaseAllKeys();
+    return line;
+  }
+
+  std::unique_ptr<XvfbServer> server =
+      std::make_unique<XvfbServer>(std::vector<std::string>{"-noreset"});
+  pid_t xclip = -1;
+  Ship craft{0, 0, 0.0f};
+  std::unique_ptr<ViewGrid> view = std::make_unique<ViewGrid>();
+};
+
+TEST_F(ConsoleClipboard, CtrlCOffersTheLineAndAnEmptyLineKeepsTheOffer) {
+  EXPECT_EQ(step("abc", {KeyCtrl, KeyC}), "abc");
+  EXPECT_EQ(clipboardText(), "abc");
+  EXPECT_EQ(step("", {KeyCtrl, KeyC}), "");
+  EXPECT_EQ(clipboardText(), "abc");
+}
+
+TEST_F(ConsoleClipboard, CtrlVAppendsWhatAnotherProgramCopied) {
+  offerWithXclip("4194312,4194292");
+  double before = programClock();
+  EXPECT_EQ(step("/goto ", {KeyCtrl, KeyV}), "/goto 4194312,4194292");
+  EXPECT_NEAR(programClock() - before, 0.5, 1e-6); // the shortcut's pause
+  EXPECT_TRUE(consoleOpen);
+}
+
+// With Ctrl, V and C all down the paste comes first, so the copy carries it.
+TEST_F(ConsoleClipboard, PasteComesBeforeCopy) {
+  offerWithXclip("cd");
+  EXPECT_EQ(step("ab", {KeyCtrl, KeyV, KeyC}), "abcd");
+  EXPECT_EQ(clipboardText(), "abcd");
+}
+
+} // namespace
