@@ -130,28 +130,31 @@ std::string makeTempDir(const char* stem) {
   return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
-// Xlib errors (a window gone between two calls) must not end the test run.
+// Xlib errors (a window gone between two calls) and a server that went away
+// must not end the test run.
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
+int quietIOError(Display*) { return 0; } // the default one exits
+void survive(Display*, void*) {}
 
 Display* openDisplay(const std::string& name) {
   static std::once_flag once;
   std::call_once(once, [] {
     XInitThreads();
     XSetErrorHandler(ignoreXError);
+    XSetIOErrorHandler(quietIOError);
   });
-  return XOpenDisplay(name.c_str());
+  // A server resetting itself refuses connections for a moment (EAGAIN).
+  auto deadline = deadlineAfter(5);
+  Display* d;
+  while (!(d = XOpenDisplay(name.c_str())) && Clock::now() < deadline) sleepMs(20);
+  if (d) XSetIOErrorExitHandler(d, survive, nullptr);
+  return d;
 }
 
-bool displayAccepts(const std::string& name, double timeoutSeconds) {
-  auto deadline = deadlineAfter(timeoutSeconds);
-  for (;;) {
-    if (Display* d = openDisplay(name)) {
-      XCloseDisplay(d);
-      return true;
-    }
-    if (Clock::now() >= deadline) return false;
-    sleepMs(20);
-  }
+bool displayAccepts(const std::string& name) {
+  Display* d = openDisplay(name);
+  if (d) XCloseDisplay(d);
+  return d != nullptr;
 }
 
 // Reads the display number Xvfb writes to fd, up to the deadline.
@@ -190,7 +193,7 @@ XvfbServer::XvfbServer(const std::vector<std::string>& extraArgs) {
   logFile_ = dir.empty() ? "/dev/null" : dir + "/xvfb.log";
   Spawn s;
   s.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-            "-nolisten", "tcp"};
+            "-nolisten", "tcp", "-noreset"};
   s.argv.insert(s.argv.end(), extraArgs.begin(), extraArgs.end());
   s.env = environmentWithDisplay("");
   s.out = s.err = logFile_;
@@ -199,13 +202,18 @@ XvfbServer::XvfbServer(const std::vector<std::string>& extraArgs) {
   close(fds[1]);
   std::string number = pid_ > 0 ? readDisplayNumber(fds[0], deadlineAfter(15)) : "";
   close(fds[0]);
-  if (!number.empty() && displayAccepts(":" + number, 10)) {
+  if (!number.empty() && displayAccepts(":" + number)) {
     display_ = ":" + number;
     return;
   }
   endChild(pid_);
   pid_ = -1;
   error_ = "Xvfb did not start: " + readFile(logFile_);
+}
+
+void XvfbServer::stop() {
+  endChild(pid_);
+  pid_ = -1;
 }
 
 XvfbServer::~XvfbServer() {
@@ -361,11 +369,11 @@ static uint32_t channel(unsigned long pixel, unsigned long mask) {
   return static_cast<uint32_t>((pixel & mask) >> shift) * 255u / static_cast<uint32_t>(max);
 }
 
-std::vector<uint32_t> GameProcess::capture(int* width, int* height) {
-  auto* d = static_cast<Display*>(connection());
-  int w, h;
-  if (!d || !windowSize(w, h)) return {};
-  XImage* image = XGetImage(d, window_, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
+static std::vector<uint32_t> captureOn(Display* d, Window window, int* width, int* height) {
+  XWindowAttributes a;
+  if (!d || !window || !XGetWindowAttributes(d, window, &a)) return {};
+  int w = a.width, h = a.height;
+  XImage* image = XGetImage(d, window, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
                             AllPlanes, ZPixmap);
   if (!image) return {};
   std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
@@ -380,6 +388,31 @@ std::vector<uint32_t> GameProcess::capture(int* width, int* height) {
   if (width) *width = w;
   if (height) *height = h;
   return pixels;
+}
+
+std::vector<uint32_t> GameProcess::capture(int* width, int* height) {
+  return captureOn(static_cast<Display*>(connection()), window_, width, height);
+}
+
+std::vector<uint32_t> captureWindow(const std::string& display, unsigned long window, int* width,
+                                    int* height) {
+  Display* d = openDisplay(display);
+  if (!d) return {};
+  std::vector<uint32_t> pixels = captureOn(d, window, width, height);
+  XCloseDisplay(d);
+  return pixels;
+}
+
+unsigned long findWindowByName(const std::string& display, const std::string& title,
+                               double timeoutSeconds) {
+  Display* d = openDisplay(display);
+  if (!d) return 0;
+  auto deadline = deadlineAfter(timeoutSeconds);
+  Window w = 0;
+  while (!(w = findNamed(d, DefaultRootWindow(d), title, 2)) && Clock::now() < deadline)
+    sleepMs(50);
+  XCloseDisplay(d);
+  return w;
 }
 
 int GameProcess::waitExit(double timeoutSeconds) {

@@ -9,7 +9,8 @@
 #include <vector>
 
 // Xvfb on a display number it picks itself (-displayfd), 1280x1024x24, no
-// TCP. Stopped by the destructor.
+// TCP, and no reset when its last client leaves (a resetting server refuses
+// connections for a moment). Stopped by the destructor.
 struct XvfbServer {
   explicit XvfbServer(const std::vector<std::string>& extraArgs = {});
   ~XvfbServer();
@@ -20,6 +21,7 @@ struct XvfbServer {
   bool started() const { return !display_.empty(); }
   const std::string& error() const { return error_; }
   const std::string& display() const { return display_; } // ":N"
+  void stop(); // ends the server early, as a lost display would
 
  private:
   bool available_ = false;
@@ -87,6 +89,12 @@ struct GameProcess {
   unsigned long window_ = 0;
   void* x_ = nullptr;
 };
+
+// The same lookups for a window of any client, this process included.
+unsigned long findWindowByName(const std::string& display, const std::string& title,
+                               double timeoutSeconds);
+std::vector<uint32_t> captureWindow(const std::string& display, unsigned long window,
+                                    int* width = nullptr, int* height = nullptr);
 
 // Runs argv[0] from PATH with DISPLAY set to display (unset when empty), to
 // its end or the time-out (then killed); the exit status or -1.
