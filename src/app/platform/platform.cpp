@@ -179,7 +179,7 @@ void printText(std::string_view text, bool endLine) {
       continue;
     }
     long long x = 8LL * (platform.cursorColumn - 1);
-    long long y = 8LL * (platform.cursorRow - 1);
+    long long y = 8LL * (static_cast<long long>(platform.cursorRow) - 1);
     drawCell(x, y, static_cast<uint8_t>(ch), platform.textColour, true, 0xFF000000u);
     ++platform.cursorColumn;
   }

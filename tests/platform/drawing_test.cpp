@@ -1,0 +1,195 @@
+// Drawing on a headless page and the key buffer: what lands on which pixel,
+// what the cursor does, and that no coordinate reaches outside the page.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "app/platform/platform.h"
+
+namespace {
+
+void openHeadless() {
+  usePlatform(headlessBackend());
+  std::string error;
+  ASSERT_TRUE(openWindow("t", error)) << error;
+}
+
+bool bit(int code, int row, int column) { return platform.font[code][row] & (0x80 >> column); }
+
+// The 8x8 cell at pixel (x, y) shows code in ink over paper.
+::testing::AssertionResult cellShows(int x, int y, int code, uint32_t ink, uint32_t paper) {
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) {
+      uint32_t want = bit(code, r, c) ? ink : paper;
+      if (readPixel(x + c, y + r) != want)
+        return ::testing::AssertionFailure() << "pixel (" << x + c << ", " << y + r << ") is "
+                                             << std::hex << readPixel(x + c, y + r);
+    }
+  return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST(Drawing, TextAtAPixelSetsOnlyTheGlyphsPixels) {
+  openHeadless();
+  fillBox(0, 0, 1023, 767, 0xFF203040);
+  drawText(101, 53, "A\xdb", 0xFFFF0000); // 219 is the full block
+  EXPECT_TRUE(cellShows(101, 53, 'A', 0xFFFF0000, 0xFF203040));
+  EXPECT_TRUE(cellShows(109, 53, 219, 0xFFFF0000, 0xFF203040));
+  EXPECT_EQ(readPixel(117, 53), 0xFF203040u);
+
+  setTextColour(0xFF00FF00);
+  drawText(0, 0, "B");
+  EXPECT_TRUE(cellShows(0, 0, 'B', 0xFF00FF00, 0xFF203040));
+}
+
+TEST(Drawing, CursorTextFillsItsCellsAndAdvances) {
+  openHeadless();
+  fillBox(0, 0, 1023, 767, 0xFFFFFFFF);
+  setTextColour(0xFF502828);
+  moveCursor(3, 5);
+  printText("Hi", false);
+  EXPECT_TRUE(cellShows(32, 16, 'H', 0xFF502828, 0xFF000000));
+  EXPECT_TRUE(cellShows(40, 16, 'i', 0xFF502828, 0xFF000000));
+  EXPECT_EQ(cursorRow(), 3);
+  EXPECT_EQ(cursorColumn(), 7);
+  printText("", true);
+  EXPECT_EQ(cursorRow(), 4);
+  EXPECT_EQ(cursorColumn(), 1);
+
+  // Past column 128 the text goes on at the start of the next row.
+  moveCursor(10, 128);
+  printText("xy", false);
+  EXPECT_TRUE(cellShows(1016, 72, 'x', 0xFF502828, 0xFF000000));
+  EXPECT_TRUE(cellShows(0, 80, 'y', 0xFF502828, 0xFF000000));
+}
+
+TEST(Drawing, NumbersKeepASignPosition) {
+  struct Row {
+    long long value;
+    std::string text;
+  } rows[] = {{60, " 60"}, {0, " 0"}, {-5, "-5"}, {LLONG_MIN, "-9223372036854775808"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    openHeadless();
+    fillBox(0, 0, 1023, 767, 0xFFFFFFFF);
+    moveCursor(1, 1);
+    printNumber(row.value, false);
+    for (size_t i = 0; i < row.text.size(); ++i)
+      EXPECT_TRUE(cellShows(8 * static_cast<int>(i), 0, static_cast<uint8_t>(row.text[i]),
+                            platform.textColour, 0xFF000000));
+    EXPECT_EQ(cursorColumn(), 1 + static_cast<int>(row.text.size()));
+  }
+}
+
+// Where the character after a tab lands.
+TEST(Drawing, TabsStopAtColumnsEightKPlusOne) {
+  struct Row {
+    int from, row, column;
+  } rows[] = {{1, 1, 9}, {8, 1, 9}, {9, 1, 17}, {16, 1, 17}, {120, 1, 121}, {121, 2, 1},
+              {128, 2, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.from);
+    openHeadless();
+    fillBox(0, 0, 1023, 767, 0xFFFFFFFF);
+    moveCursor(1, row.from);
+    printText("\tx", false);
+    EXPECT_TRUE(cellShows(8 * (row.column - 1), 8 * (row.row - 1), 'x', platform.textColour,
+                          0xFF000000));
+    EXPECT_EQ(cursorRow(), row.row);
+    EXPECT_EQ(cursorColumn(), row.column + 1);
+  }
+}
+
+TEST(Drawing, BoxesIncludeBothCornersInEitherOrder) {
+  openHeadless();
+  fillBox(5, 6, 7, 8, 0xFF0000FF);
+  fillBox(27, 28, 25, 26, 0xFF00FF00);
+  struct Row {
+    int x, y;
+    uint32_t colour;
+  } rows[] = {{5, 6, 0xFF0000FF},  {7, 8, 0xFF0000FF},  {4, 6, 0xFF000000},  {8, 8, 0xFF000000},
+              {5, 9, 0xFF000000},  {5, 5, 0xFF000000},  {25, 26, 0xFF00FF00}, {27, 28, 0xFF00FF00},
+              {28, 28, 0xFF000000}, {25, 25, 0xFF000000}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.x) + "," + std::to_string(row.y));
+    EXPECT_EQ(readPixel(row.x, row.y), row.colour);
+  }
+}
+
+// Far-off coordinates and long strings clip instead of writing out of bounds
+// or overflowing; a sanitizer build checks the arithmetic on the way.
+TEST(Drawing, AnyCoordinateIsClipped) {
+  openHeadless();
+  const std::string longText(2000, '\xdb');
+  drawText(LLONG_MIN, LLONG_MIN, longText, 0xFFFFFFFF);
+  drawText(LLONG_MAX, LLONG_MAX, longText, 0xFFFFFFFF);
+  drawText(LLONG_MIN, 0, longText, 0xFFFFFFFF);
+  drawText(LLONG_MAX - 3, 0, longText, 0xFFFFFFFF);
+  drawText(0, LLONG_MAX - 3, longText, 0xFFFFFFFF);
+  drawText(INT_MIN, INT_MAX, longText, 0xFFFFFFFF);
+  fillBox(LLONG_MIN, LLONG_MIN, -1, -1, 0xFFFFFFFF);
+  fillBox(1024, 768, LLONG_MAX, LLONG_MAX, 0xFFFFFFFF);
+  moveCursor(INT_MIN, INT_MIN);
+  printText(longText, true);
+  moveCursor(INT_MAX, INT_MAX);
+  printText(longText, true);
+  for (uint32_t p : drawingPage().pixels) ASSERT_EQ(p, 0xFF000000u);
+
+  // Text starting far left shows only its cells that reach the page.
+  drawText(-8 * 1000 + 4, 100, longText, 0xFFFFFFFF);
+  EXPECT_EQ(readPixel(0, 100), 0xFFFFFFFFu);
+  EXPECT_EQ(readPixel(1023, 107), 0xFFFFFFFFu);
+  EXPECT_EQ(readPixel(0, 99), 0xFF000000u);
+
+  fillBox(LLONG_MIN, LLONG_MIN, LLONG_MAX, LLONG_MAX, 0xFF112233);
+  EXPECT_EQ(readPixel(0, 0), 0xFF112233u);
+  EXPECT_EQ(readPixel(1023, 767), 0xFF112233u);
+  EXPECT_EQ(readPixel(-1, 0), 0u);
+  EXPECT_EQ(readPixel(0, 768), 0u);
+}
+
+TEST(KeyBuffer, PostsAndTakesKeysInOrder) {
+  usePlatform(headlessBackend());
+  EXPECT_EQ(extendedKey(KeyF1), std::string("\xff\x3b", 2));
+  EXPECT_EQ(extendedKey(KeyWindowClose), std::string("\xff\x6b", 2));
+  EXPECT_FALSE(takeKeyPosted());
+  postKey("a");
+  postKey(extendedKey(KeyF10));
+  postKey(""); // nothing
+  EXPECT_TRUE(takeKeyPosted());
+  EXPECT_FALSE(takeKeyPosted());
+  postKey("b");
+  EXPECT_EQ(nextKey(), "a");
+  EXPECT_FALSE(takeKeyPosted()); // a take clears it
+  EXPECT_EQ(nextKey(), extendedKey(KeyF10));
+  EXPECT_EQ(nextKey(), "b");
+  EXPECT_EQ(nextKey(), "");
+}
+
+// A consumer that stops reading keeps the newest keys, not an endless queue.
+TEST(KeyBuffer, DropsTheOldestKeysWhenFull) {
+  usePlatform(headlessBackend());
+  for (int i = 0; i < 300; ++i) postKey(std::to_string(i));
+  EXPECT_EQ(nextKey(), "44");
+  int left = 1;
+  while (!nextKey().empty()) ++left;
+  EXPECT_EQ(left, 256);
+}
+
+TEST(KeyBuffer, HeldStateIgnoresCodesOutOfRange) {
+  usePlatform(headlessBackend());
+  setKeyHeld(KeyUp, true);
+  setKeyHeld(KeyCtrl, true);
+  setKeyHeld(-1, true);
+  setKeyHeld(256, true);
+  EXPECT_TRUE(keyHeld(KeyUp));
+  EXPECT_FALSE(keyHeld(-1));
+  EXPECT_FALSE(keyHeld(256));
+  setKeyHeld(KeyUp, false);
+  EXPECT_FALSE(keyHeld(KeyUp));
+  EXPECT_TRUE(keyHeld(KeyCtrl));
+  releaseAllKeys();
+  EXPECT_FALSE(keyHeld(KeyCtrl));
+}
