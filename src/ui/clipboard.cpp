@@ -1,0 +1,518 @@
+// Copy and paste through the X selections. Every operation opens its own X
+// connection; every offer is served by its own thread and connection, so a
+// slow, hostile or vanished peer never touches the game window.
+#include "ui/clipboard.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "text/cp437.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int answerWaitMs = 1000;        // for each answer or chunk of a paste
+constexpr int transferLimitMs = 5000;     // for a whole incremental paste
+constexpr int servePollMs = 100;          // how soon a serving thread sees a stop
+constexpr int startWaitMs = 3000;         // for a new serving thread to own its selection
+constexpr size_t pasteLimit = 64 * 1024;  // bytes kept of a paste
+constexpr char propertyName[] = "QUORVANE_SELECTION_TEXT";
+
+// ---- X connections --------------------------------------------------------
+
+// One connection of the bridge. It must not move once open: Xlib holds its
+// address for the I/O error exit handler.
+struct Connection {
+  Display* display = nullptr;
+  Window window = None;             // the private window
+  std::atomic<bool> broken{false};  // set by Xlib's I/O error exit handler
+
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  bool usable() const { return display != nullptr && !broken; }
+};
+
+// The bridge's open connections, so that the process-wide error handler can
+// tell the bridge's errors (a requestor window that vanished, a forged
+// request) from anyone else's, which go on to the handler it replaced.
+// The I/O error handler is process-wide too: Xlib's own ends the process.
+struct ConnectionRegistry {
+  std::mutex lock;
+  std::vector<Display*> open;
+  XErrorHandler previous = nullptr;
+  XIOErrorHandler previousIO = nullptr;
+};
+ConnectionRegistry registry;
+
+bool isBridgeConnection(Display* display) {
+  return std::find(registry.open.begin(), registry.open.end(), display) != registry.open.end();
+}
+
+int bridgeErrorHandler(Display* display, XErrorEvent* error) {
+  XErrorHandler previous;
+  {
+    std::lock_guard<std::mutex> hold(registry.lock);
+    if (isBridgeConnection(display)) return 0;
+    previous = registry.previous;
+  }
+  return previous != nullptr ? previous(display, error) : 0;
+}
+
+int bridgeIOErrorHandler(Display* display) {
+  XIOErrorHandler previous;
+  {
+    std::lock_guard<std::mutex> hold(registry.lock);
+    if (isBridgeConnection(display)) return 0;
+    previous = registry.previousIO;
+  }
+  return previous != nullptr ? previous(display) : 0;
+}
+
+// Returning from here keeps Xlib from ending the process; the owner of the
+// connection sees `broken` and stops using it.
+void markBroken(Display*, void* connection) {
+  static_cast<Connection*>(connection)->broken = true;
+}
+
+void prepareXlib() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    XInitThreads();
+    XErrorHandler previous = XSetErrorHandler(bridgeErrorHandler);
+    XIOErrorHandler previousIO = XSetIOErrorHandler(bridgeIOErrorHandler);
+    std::lock_guard<std::mutex> hold(registry.lock);
+    registry.previous = previous;
+    registry.previousIO = previousIO;
+  });
+}
+
+// Opens the display named by the environment and an unmapped 1 x 1 private
+// window that hears its own property changes.
+bool openConnection(Connection& c) {
+  prepareXlib();
+  c.display = XOpenDisplay(nullptr);
+  if (c.display == nullptr) return false;
+  {
+    std::lock_guard<std::mutex> hold(registry.lock);
+    registry.open.push_back(c.display);
+  }
+  XSetIOErrorExitHandler(c.display, markBroken, &c);
+  Window root = RootWindow(c.display, DefaultScreen(c.display));
+  c.window = XCreateSimpleWindow(c.display, root, 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(c.display, c.window, PropertyChangeMask);
+  return !c.broken;
+}
+
+// Closing also destroys the window and gives up what it owned.
+void closeConnection(Connection& c) {
+  if (c.display == nullptr) return;
+  XCloseDisplay(c.display);
+  std::lock_guard<std::mutex> hold(registry.lock);
+  registry.open.erase(std::find(registry.open.begin(), registry.open.end(), c.display));
+  c.display = nullptr;
+}
+
+int millisecondsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
+// The next event before the deadline; false on time-out or a broken
+// connection. Never blocks in Xlib without a bound.
+bool nextEvent(Connection& c, XEvent& event, Clock::time_point deadline) {
+  for (;;) {
+    if (!c.usable()) return false;
+    if (XPending(c.display) > 0 && !c.broken) {
+      XNextEvent(c.display, &event);
+      return true;
+    }
+    if (c.broken) return false;
+    int left = millisecondsLeft(deadline);
+    if (left == 0) return false;
+    pollfd wake{ConnectionNumber(c.display), POLLIN, 0};
+    poll(&wake, 1, left);
+  }
+}
+
+bool isPropertyNews(const XEvent& e, const Connection& c, Atom property) {
+  return e.type == PropertyNotify && e.xproperty.window == c.window &&
+         e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
+}
+
+// A server time from a zero-length append to the private window, for
+// XSetSelectionOwner; CurrentTime if the server does not say in time.
+Time serverTime(Connection& c, Atom property) {
+  XChangeProperty(c.display, c.window, property, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XFlush(c.display);
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(answerWaitMs);
+  XEvent e;
+  while (nextEvent(c, e, deadline))
+    if (isPropertyNews(e, c, property)) return e.xproperty.time;
+  return CurrentTime;
+}
+
+Atom selectionAtom(Display* display, int selection) {
+  if (selection == selectionPrimary) return XA_PRIMARY;
+  if (selection == selectionSecondary) return XA_SECONDARY;
+  return XInternAtom(display, "CLIPBOARD", False);
+}
+
+// ---- Text -----------------------------------------------------------------
+
+// The code points of strictly valid UTF-8 (no overlong forms, surrogates or
+// values past U+10FFFF); false for anything else.
+bool decodeUtf8(std::string_view bytes, std::u32string& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < bytes.size()) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    unsigned lead = byte(i);
+    int extra = lead < 0x80 ? 0 : lead < 0xC2 ? -1 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF5 ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= bytes.size()) return false;
+    char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) return false;
+      code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    static constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (code < least[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    out.push_back(code);
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return true;
+}
+
+// A paste in code page 437: UTF-8 when it is valid UTF-8, else Latin-1;
+// characters that code page 437 lacks are dropped.
+std::string cp437FromPaste(std::string_view bytes) {
+  std::string text;
+  std::u32string codes;
+  if (decodeUtf8(bytes, codes)) {
+    for (char32_t code : codes) {
+      // Latin-1 is Unicode's first 256 codes; its path keeps the controls.
+      int c = code <= 0xFF ? cp437FromLatin1(static_cast<uint8_t>(code)) : cp437FromUnicode(code);
+      if (c >= 0) text.push_back(static_cast<char>(c));
+    }
+    return text;
+  }
+  for (char b : bytes) {
+    int c = cp437FromLatin1(static_cast<unsigned char>(b));
+    if (c >= 0) text.push_back(static_cast<char>(c));
+  }
+  return text;
+}
+
+// An offer in Latin-1 for STRING; a code without a Latin-1 form becomes "?".
+std::string latin1FromOffer(std::string_view text) {
+  std::string bytes;
+  for (char c : text) {
+    int b = latin1FromCp437(static_cast<unsigned char>(c));
+    bytes.push_back(b >= 0 ? static_cast<char>(b) : '?');
+  }
+  return bytes;
+}
+
+std::string_view uptoNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+// ---- Bridge state ---------------------------------------------------------
+
+// One serving thread. Nodes never move (a list), so the thread may write
+// its own flags while the main thread walks the list.
+struct Server {
+  int selection = 0;
+  std::thread thread;
+  std::atomic<bool> finished{false};
+};
+
+struct ClipboardState {
+  // Main thread only
+  std::optional<std::string> receivedText;
+  std::list<Server> servers;  // every thread started and not yet joined
+
+  // Shared with the serving threads, under `lock`
+  std::mutex lock;
+  std::optional<std::string> offeredText[4];  // [1..3], Latin-1
+  Window servingWindow[4] = {};               // [s]: the window now owning s
+
+  std::atomic<bool> stopServing{false};
+};
+ClipboardState clip;
+
+void joinFinishedServers() {
+  for (auto it = clip.servers.begin(); it != clip.servers.end();) {
+    if (it->finished) {
+      it->thread.join();
+      it = clip.servers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// ---- Pasting --------------------------------------------------------------
+
+struct PropertyShape {
+  Atom type = None; // None: no such property
+  int format = 0;
+  unsigned long size = 0; // bytes
+};
+
+// A zero-length read gives a property's type, format and size.
+bool readShape(Connection& c, Atom property, PropertyShape& shape) {
+  unsigned long items = 0;
+  unsigned char* data = nullptr;
+  int status = XGetWindowProperty(c.display, c.window, property, 0, 0, False, AnyPropertyType,
+                                  &shape.type, &shape.format, &items, &shape.size, &data);
+  if (data != nullptr) XFree(data);
+  return status == Success && !c.broken;
+}
+
+// Appends an 8-bit property's bytes to `out`, keeping at most pasteLimit in
+// all; false when the property is missing or not 8-bit. Leaves it in place.
+bool appendProperty(Connection& c, Atom property, std::string& out, unsigned long& size) {
+  PropertyShape shape;
+  if (!readShape(c, property, shape) || shape.type == None || shape.format != 8) return false;
+  size = shape.size;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, left = shape.size;
+  unsigned char* data = nullptr;
+  size_t room = pasteLimit - std::min(out.size(), pasteLimit);
+  size_t want = std::min<size_t>(left, room);
+  if (want == 0) return true;
+  int status = XGetWindowProperty(c.display, c.window, property, 0,
+                                  static_cast<long>((want + 3) / 4), False, AnyPropertyType,
+                                  &type, &format, &items, &left, &data);
+  bool ok = status == Success && !c.broken && data != nullptr && format == 8;
+  if (ok) out.append(reinterpret_cast<const char*>(data), std::min<size_t>(items, want));
+  if (data != nullptr) XFree(data);
+  return ok;
+}
+
+// Reads an incremental transfer to its zero-length end: each deletion of the
+// property asks the owner for the next chunk.
+bool readIncremental(Connection& c, Atom property, std::string& out) {
+  Clock::time_point limit = Clock::now() + std::chrono::milliseconds(transferLimitMs);
+  for (;;) {
+    XDeleteProperty(c.display, c.window, property);
+    XFlush(c.display);
+    Clock::time_point deadline =
+        std::min(limit, Clock::now() + std::chrono::milliseconds(answerWaitMs));
+    XEvent e;
+    do {
+      if (!nextEvent(c, e, deadline)) return false;
+    } while (!isPropertyNews(e, c, property));
+    unsigned long size = 0;
+    if (!appendProperty(c, property, out, size)) return false;
+    if (size == 0) return true;
+  }
+}
+
+// Asks the owner for the selection as STRING and reads its answer.
+bool fetchSelection(Connection& c, Atom selection, std::string& out) {
+  Atom property = XInternAtom(c.display, propertyName, False);
+  XConvertSelection(c.display, selection, XA_STRING, property, c.window, CurrentTime);
+  XFlush(c.display);
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(answerWaitMs);
+  XEvent e;
+  do {
+    if (!nextEvent(c, e, deadline)) return false;
+  } while (e.type != SelectionNotify || e.xselection.requestor != c.window ||
+           e.xselection.selection != selection);
+  if (e.xselection.property != property) return false;  // refused
+
+  PropertyShape shape;
+  if (!readShape(c, property, shape)) return false;
+  bool ok;
+  if (shape.type == XInternAtom(c.display, "INCR", False)) {
+    ok = readIncremental(c, property, out);
+  } else {
+    unsigned long size = 0;
+    ok = appendProperty(c, property, out, size);
+  }
+  if (c.usable()) XDeleteProperty(c.display, c.window, property);
+  return ok;
+}
+
+// ---- Serving --------------------------------------------------------------
+
+void answerRequest(Connection& c, const XSelectionRequestEvent& request, int selection,
+                   Atom selectionName, Atom targets) {
+  XSelectionEvent answer{};
+  answer.type = SelectionNotify;
+  answer.display = request.display;
+  answer.requestor = request.requestor;
+  answer.selection = request.selection;
+  answer.target = request.target;
+  answer.time = request.time;
+  answer.property = None;
+  // Obsolete clients name no property: the target serves as one.
+  Atom property = request.property != None ? request.property : request.target;
+  if (request.selection == selectionName && request.target == XA_STRING) {
+    std::string text;
+    {
+      std::lock_guard<std::mutex> hold(clip.lock);
+      if (clip.offeredText[selection]) text = *clip.offeredText[selection];
+    }
+    XChangeProperty(c.display, request.requestor, property, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()),
+                    static_cast<int>(text.size()));
+    answer.property = property;
+  } else if (request.selection == selectionName && request.target == targets) {
+    long atoms[2] = {static_cast<long>(targets), static_cast<long>(XA_STRING)};
+    XChangeProperty(c.display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms), 2);
+    answer.property = property;
+  }
+  XSendEvent(c.display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&answer));
+  XFlush(c.display);
+}
+
+// Owns the selection and answers for it until it is taken over, the bridge
+// stops or the connection breaks. `owned` hears whether it got the selection.
+void runServer(int selection, std::promise<bool>* owned) {
+  Connection c;
+  if (!openConnection(c)) {
+    closeConnection(c);
+    if (owned != nullptr) owned->set_value(false);
+    return;
+  }
+  Atom name = selectionAtom(c.display, selection);
+  Atom targets = XInternAtom(c.display, "TARGETS", False);
+  Atom property = XInternAtom(c.display, propertyName, False);
+  XSetSelectionOwner(c.display, name, c.window, serverTime(c, property));
+  bool owner = c.usable() && XGetSelectionOwner(c.display, name) == c.window && !c.broken;
+  if (owner) {
+    std::lock_guard<std::mutex> hold(clip.lock);
+    clip.servingWindow[selection] = c.window;
+  }
+  if (owned != nullptr) owned->set_value(owner);
+  while (owner && !clip.stopServing) {
+    XEvent e;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(servePollMs);
+    if (!nextEvent(c, e, deadline)) {
+      if (c.broken) break;
+      continue;
+    }
+    if (e.type == SelectionClear && e.xselectionclear.selection == name) break;
+    if (e.type == SelectionRequest) answerRequest(c, e.xselectionrequest, selection, name, targets);
+  }
+  {
+    std::lock_guard<std::mutex> hold(clip.lock);
+    if (clip.servingWindow[selection] == c.window) clip.servingWindow[selection] = None;
+  }
+  closeConnection(c);
+}
+
+}  // namespace
+
+// ---- Interface ------------------------------------------------------------
+
+std::string clipboardGet(int selection) {
+  clip.receivedText.reset();
+  Connection c;
+  if (!openConnection(c)) {
+    closeConnection(c);
+    return {};
+  }
+  std::string bytes;
+  Atom name = selectionAtom(c.display, selection);
+  Window owner = XGetSelectionOwner(c.display, name);
+  if (c.usable() && owner != None && !fetchSelection(c, name, bytes)) bytes.clear();
+  closeConnection(c);
+  clip.receivedText = cp437FromPaste(uptoNul(bytes));
+  return *clip.receivedText;
+}
+
+int clipboardSet(const std::string& text, int selection) {
+  if (selection < selectionPrimary || selection > selectionClipboard) selection = selectionClipboard;
+  std::string_view line = uptoNul(text);
+  if (line.empty()) return 0;
+  {
+    std::lock_guard<std::mutex> hold(clip.lock);
+    clip.offeredText[selection] = latin1FromOffer(line);
+  }
+  joinFinishedServers();
+  std::promise<bool> owned;
+  std::future<bool> answer = owned.get_future();
+  Server& server = clip.servers.emplace_back();
+  server.selection = selection;
+  try {
+    server.thread = std::thread([&server, selection, promise = std::move(owned)]() mutable {
+      runServer(selection, &promise);
+      server.finished = true;
+    });
+  } catch (const std::system_error&) {
+    clip.servers.pop_back();
+    return 0;
+  }
+  if (answer.wait_for(std::chrono::milliseconds(startWaitMs)) != std::future_status::ready) return 0;
+  return answer.get() ? 1 : 0;
+}
+
+void serveSelection(int selection) {
+  if (selection < selectionPrimary || selection > selectionClipboard) selection = selectionClipboard;
+  runServer(selection, nullptr);
+}
+
+bool releaseSelections() {
+  Window windows[4];
+  {
+    std::lock_guard<std::mutex> hold(clip.lock);
+    std::copy(std::begin(clip.servingWindow), std::end(clip.servingWindow), windows);
+  }
+  Connection c;
+  if (!openConnection(c)) {
+    closeConnection(c);
+    return false;
+  }
+  // Under a grab, so that a selection another program has just taken is
+  // never given up on its behalf.
+  XGrabServer(c.display);
+  for (int s = selectionPrimary; s <= selectionClipboard; ++s) {
+    Atom name = selectionAtom(c.display, s);
+    if (windows[s] != None && XGetSelectionOwner(c.display, name) == windows[s])
+      XSetSelectionOwner(c.display, name, None, CurrentTime);
+  }
+  XUngrabServer(c.display);
+  closeConnection(c);
+  return true;
+}
+
+void shutdownClipboard() {
+  clip.stopServing = true;
+  releaseSelections();
+  // Every serving thread looks at stopServing at least every servePollMs, so
+  // these joins are bounded even when the selections could not be released.
+  for (Server& server : clip.servers)
+    if (server.thread.joinable()) server.thread.join();
+  clip.servers.clear();
+  clip.receivedText.reset();
+  {
+    std::lock_guard<std::mutex> hold(clip.lock);
+    for (auto& text : clip.offeredText) text.reset();
+    for (Window& w : clip.servingWindow) w = None;
+  }
+  clip.stopServing = false;  // back to the start-up state
+}
+
+int clipboardServersRunning() {
+  int running = 0;
+  for (const Server& server : clip.servers) running += server.finished ? 0 : 1;
+  return running;
+}
