@@ -1,0 +1,80 @@
+// A running game on the headless platform for the fuzz targets that travel,
+// and paths that reach each level from the start location.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/game.h"
+#include "app/platform/platform.h"
+#include "gen/galaxy.h"
+#include "gen/noise.h"
+#include "gen/star_system.h"
+#include "nav/levels.h"
+#include "nav/location.h"
+#include "nav/world_state.h"
+
+namespace livefuzz {
+
+// Start-up as the game runs it. The working directory stays (libFuzzer
+// writes its findings there); nothing the targets run writes files. No X
+// display: the clipboard answers empty at once.
+inline void startLiveGame() {
+  unsetenv("DISPLAY");
+  usePlatform(headlessBackend());
+  postKey(" "); // passes the title screen
+  FILE* sink = std::fopen("/dev/null", "w");
+  if (startGame({"quorvane"}, sink, sink) != -1) std::abort();
+  std::fclose(sink);
+}
+
+inline std::string cellText(long long x, long long y) {
+  return std::to_string(x) + "," + std::to_string(y);
+}
+
+// Paths from the start location down to every level. The planet is the
+// first small solid one near the start, so going there stays cheap.
+struct LevelPaths {
+  std::string level[7]; // [0] is empty: the galaxy map is reached by going up
+};
+
+inline LevelPaths findLevelPaths() {
+  constexpr int32_t startX = 4194312, startY = 4194292;
+  LevelPaths paths;
+  StarSystem system;
+  for (int32_t y = startY - 40; y < startY + 40 && paths.level[3].empty(); ++y) {
+    for (int32_t x = startX - 40; x < startX + 40 && paths.level[3].empty(); ++x) {
+      seedPermutationTables(42.0, 8);
+      if (starSystemMarker(x, y).symbol == 0) continue;
+      buildStarSystem(system, x, y);
+      for (int i = system.sunCount; i < system.sunCount + system.planetCount; ++i) {
+        const Body& b = system.bodies[i];
+        bool first = true; // the goto takes the first planet on a cell
+        for (int j = system.sunCount; j < i; ++j)
+          first = first && !(system.bodies[j].x == b.x && system.bodies[j].y == b.y);
+        if (!first || b.kind == 1 || b.height != 256) continue;
+        paths.level[2] = cellText(x, y) + "#300,200";
+        paths.level[3] = cellText(x, y) + "#" + cellText(b.x, b.y) + "#-1,-1";
+        break;
+      }
+    }
+  }
+  if (paths.level[3].empty()) std::abort();
+  paths.level[1] = cellText(startX, startY);
+  paths.level[4] = paths.level[3] + "#100,60";
+  paths.level[5] = paths.level[4] + "#64,70";
+  paths.level[6] = paths.level[5] + "#5,5";
+  return paths;
+}
+
+// Puts the live game on `level` (0..6) by the path found for it.
+inline void enterLevel(const LevelPaths& paths, int level) {
+  Ship& craft = gameLoop.craft;
+  ViewGrid& view = gameLoop.view;
+  const bool reached = gotoLocation(paths.level[level == 0 ? 1 : level], craft, view) &&
+                       (level != 0 || goUp(craft, view));
+  if (!reached || worldState.level != level) std::abort();
+}
+
+} // namespace livefuzz
