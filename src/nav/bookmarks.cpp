@@ -1,7 +1,9 @@
 // The nine bookmarks: their keys, the ini file they live in and the log of
 // every store.
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "app/platform/platform.h"
@@ -79,11 +81,23 @@ bool saveBookmarks(const std::string& fileName) {
   return ok;
 }
 
+// A line that does not fit (a full disk) is cut back off: a torn line would
+// run into the next line appended.
 bool appendLine(const std::string& line, const std::string& fileName) {
-  FILE* f = std::fopen(fileName.c_str(), "ab");
-  if (!f) return false;
-  bool ok = writeAll(f, line + "\n");
-  return (std::fclose(f) == 0) && ok;
+  int fd = open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const off_t before = lseek(fd, 0, SEEK_END);
+  const std::string text = line + "\n";
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  bool ok = done == text.size();
+  if (!ok && done > 0 && before >= 0 && ftruncate(fd, before) != 0) ok = false;
+  return (close(fd) == 0) && ok;
 }
 
 void storeBookmark(int d, int32_t cx, int32_t cy) {
