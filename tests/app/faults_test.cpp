@@ -1,0 +1,302 @@
+// The game against a hostile disk: data/ and shots/ missing, read-only or
+// full, and bookmark and server files holding bytes no editor would write.
+// The game must go on, and a file that held good data keeps every byte.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "app/play_directory.h"
+#include "app/settings.h"
+#include "nav/location.h"
+#include "nav/world_state.h"
+#include "ui/messages.h"
+
+namespace {
+
+using playtest::fs::path;
+using playtest::readFile;
+using playtest::writeFile;
+
+// Files larger than `bytes` cannot be written while it lives: a full disk
+// as the writer sees it (EFBIG instead of a killing SIGXFSZ).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  bool active() const { return active_; }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = SIG_DFL;
+  bool active_ = false;
+};
+
+// Whether a file can still be made in `dir`: root ignores permission bits.
+bool canCreateIn(const path& dir) {
+  const path probe = dir / ".probe";
+  int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+std::vector<std::string> namesIn(const path& dir) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : playtest::fs::directory_iterator(dir, ignored))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool screenshotMessageShown() {
+  for (const std::string& line : messageLog.lines)
+    if (line.rfind("Screenshot saved to ", 0) == 0) return true;
+  return false;
+}
+
+const std::string goodBookmarks =
+    "4194312,4194292\n4194310,4194295#512,300\n\n\n\n\n\n\n100,200\n";
+const std::string goodLog = "03-21-2009 14:05:09 : 100,200\n";
+
+class Faults : public playtest::PlayDirectory {
+ protected:
+  bool runs(int frames) {
+    for (int i = 0; i < frames; ++i)
+      if (!frame()) return false;
+    return true;
+  }
+  // Held for one frame once the action timer is surely ready.
+  bool press(std::initializer_list<int> keys) {
+    if (!runs(40)) return false;
+    for (int k : keys) setKeyHeld(k, true);
+    bool on = frame();
+    releaseAllKeys();
+    return on && runs(5);
+  }
+  bool screenshot() {
+    postKey(extendedKey(KeyF10));
+    return runs(2);
+  }
+  void restart() {
+    endGame();
+    started_ = false;
+    ASSERT_TRUE(start());
+  }
+  void writeGoodBookmarkFiles() {
+    writeFile(dir_ / "data" / "bookmarks.ini", goodBookmarks);
+    writeFile(dir_ / "data" / "bookmarks.log", goodLog);
+  }
+  void expectGoodBookmarkFiles() {
+    EXPECT_EQ(readFile(dir_ / "data" / "bookmarks.ini"), goodBookmarks);
+    EXPECT_EQ(readFile(dir_ / "data" / "bookmarks.log"), goodLog);
+    EXPECT_EQ(namesIn(dir_ / "data"),
+              (std::vector<std::string>{"bookmarks.ini", "bookmarks.log", "server.ini"}));
+  }
+};
+
+TEST_F(Faults, MissingDataDirectory) {
+  playtest::fs::remove_all(dir_ / "data");
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(press({KeyCtrl, Key5}));
+  // The store is kept in memory and can be recalled; nothing is created.
+  EXPECT_EQ(bookmarks.entries[5], "4194312,4194292");
+  EXPECT_FALSE(playtest::fs::exists(dir_ / "data"));
+  ASSERT_TRUE(press({Key5}));
+  EXPECT_TRUE(runs(100));
+  EXPECT_EQ(worldState.level, Interstellar);
+}
+
+TEST_F(Faults, ReadOnlyDataDirectoryKeepsItsFiles) {
+  writeGoodBookmarkFiles();
+  using playtest::fs::perms;
+  for (const char* name : {"bookmarks.ini", "bookmarks.log", "server.ini"})
+    playtest::fs::permissions(dir_ / "data" / name, perms::owner_read | perms::group_read);
+  playtest::fs::permissions(dir_ / "data", perms::owner_read | perms::owner_exec);
+  if (canCreateIn(dir_ / "data")) GTEST_SKIP() << "permission bits do not stop this user";
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(press({KeyCtrl, Key3}));
+  EXPECT_EQ(bookmarks.entries[3], "4194312,4194292");
+  EXPECT_TRUE(runs(100));
+  expectGoodBookmarkFiles();
+}
+
+// A full disk at two places: nothing fits, or the log has room for part of
+// a line. The previous files stay whole, and a later store that fits adds
+// only whole lines.
+TEST_F(Faults, FullDiskKeepsBookmarkFiles) {
+  const rlim_t limits[] = {1, goodLog.size() + 10};
+  for (rlim_t limit : limits) {
+    SCOPED_TRACE("file size limit " + std::to_string(limit));
+    writeGoodBookmarkFiles();
+    ASSERT_TRUE(start());
+    {
+      FileSizeLimit full(limit);
+      ASSERT_TRUE(full.active());
+      ASSERT_TRUE(press({KeyCtrl, Key2}));
+      EXPECT_TRUE(runs(50));
+    }
+    EXPECT_EQ(bookmarks.entries[2], "4194312,4194292");
+    expectGoodBookmarkFiles();
+
+    ASSERT_TRUE(press({KeyCtrl, Key4}));
+    const std::string log = readFile(dir_ / "data" / "bookmarks.log");
+    ASSERT_EQ(log.compare(0, goodLog.size(), goodLog), 0);
+    const std::string added = log.substr(goodLog.size());
+    EXPECT_EQ(added.size(), std::string("03-21-2009 14:05:09 : 4194312,4194292\n").size())
+        << added;
+    EXPECT_EQ(added.find(" : 4194312,4194292\n"), 19u) << added;
+    endGame();
+    started_ = false;
+  }
+}
+
+struct OddFile {
+  const char* what;
+  std::string bytes;
+};
+
+std::vector<OddFile> oddFiles() {
+  std::string binary;
+  for (int i = 0; i < 512; ++i) binary += char(i * 37 % 256);
+  return {
+      {"binary bytes", binary},
+      {"a megabyte line", std::string(1 << 20, '7') + "\n100,200\n"},
+      {"no line ends", "100,200"},
+      {"CR LF", "100,200\r\n4194312,4194292\r\n"},
+  };
+}
+
+// Loading only reads; a store rewrites nine plain lines; every entry, odd or
+// not, can be recalled while the game goes on.
+TEST_F(Faults, OddBookmarkFiles) {
+  const path ini = dir_ / "data" / "bookmarks.ini";
+  for (const OddFile& row : oddFiles()) {
+    SCOPED_TRACE(row.what);
+    writeFile(ini, row.bytes);
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(runs(30));
+    EXPECT_EQ(readFile(ini), row.bytes);
+    for (int key = Key1; key <= Key8; ++key) ASSERT_TRUE(press({key}));
+    EXPECT_TRUE(runs(50));
+    ASSERT_TRUE(press({KeyCtrl, Key9}));
+    const std::string saved = readFile(ini);
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 9);
+    if (row.bytes.find("\r\n") != std::string::npos) {
+      EXPECT_EQ(saved.find('\r'), std::string::npos);
+    }
+    EXPECT_LE(saved.size(), 9u * 4097);
+    EXPECT_EQ(saved.substr(saved.rfind('\n', saved.size() - 2) + 1), bookmarks.entries[9] + "\n");
+    endGame();
+    started_ = false;
+  }
+}
+
+// The entry that a well-formed line of each odd file holds is recalled to
+// its place, without the carriage return.
+TEST_F(Faults, OddBookmarkLinesRecallTheirPlace) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    int key;
+  } rows[] = {
+      {"after a megabyte line", std::string(1 << 20, '7') + "\n100,200\n", Key2},
+      {"no line end", "100,200", Key1},
+      {"CR LF", "4194312,4194292\r\n100,200\r\n", Key2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    writeFile(dir_ / "data" / "bookmarks.ini", row.bytes);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(press({row.key}));
+    EXPECT_EQ(worldState.level, Interstellar);
+    EXPECT_EQ(gameLoop.craft.x, 100);
+    EXPECT_EQ(gameLoop.craft.y, 200);
+    endGame();
+    started_ = false;
+  }
+}
+
+TEST_F(Faults, OddServerFiles) {
+  const path ini = dir_ / "data" / "server.ini";
+  for (const OddFile& row : oddFiles()) {
+    SCOPED_TRACE(row.what);
+    writeFile(ini, row.bytes);
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(runs(100));
+    EXPECT_EQ(readFile(ini), row.bytes);
+    endGame();
+    started_ = false;
+  }
+  writeFile(ini, "localhost\r\n11000\r\n");
+  ASSERT_TRUE(start());
+  EXPECT_EQ(startupSettings.port, 11000);
+}
+
+TEST_F(Faults, MissingShotsDirectory) {
+  playtest::fs::remove_all(dir_ / "shots");
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(screenshot());
+  EXPECT_FALSE(screenshotMessageShown());
+  EXPECT_FALSE(playtest::fs::exists(dir_ / "shots"));
+  EXPECT_TRUE(runs(100));
+}
+
+TEST_F(Faults, ReadOnlyShotsDirectory) {
+  using playtest::fs::perms;
+  playtest::fs::permissions(dir_ / "shots", perms::owner_read | perms::owner_exec);
+  if (canCreateIn(dir_ / "shots")) GTEST_SKIP() << "permission bits do not stop this user";
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(screenshot());
+  EXPECT_FALSE(screenshotMessageShown());
+  EXPECT_TRUE(namesIn(dir_ / "shots").empty());
+  EXPECT_TRUE(runs(100));
+}
+
+// Every start-up draws the same screenshot names, so a full disk meets the
+// picture an earlier run saved under the same name.
+TEST_F(Faults, FullShotsDiskKeepsTheEarlierPicture) {
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(screenshot());
+  ASSERT_TRUE(screenshotMessageShown());
+  const std::vector<std::string> saved = namesIn(dir_ / "shots");
+  ASSERT_EQ(saved.size(), 1u);
+  const path picture = dir_ / "shots" / saved[0];
+  const std::string before = readFile(picture);
+  const std::string message = messageLog.lines[1];
+
+  restart();
+  {
+    FileSizeLimit full(4096);
+    ASSERT_TRUE(full.active());
+    ASSERT_TRUE(screenshot());
+    EXPECT_TRUE(runs(50));
+  }
+  EXPECT_FALSE(screenshotMessageShown());
+  EXPECT_EQ(readFile(picture), before);
+  EXPECT_EQ(namesIn(dir_ / "shots"), saved);
+
+  restart(); // the same name again, now with room
+  ASSERT_TRUE(screenshot());
+  EXPECT_EQ(messageLog.lines[1], message);
+}
+
+} // namespace
