@@ -55,7 +55,7 @@ void drawEdgeArrows(const Ship& craft) {
   }
 }
 
-static void drawCraftAndMarkers(const Ship& craft) {
+void drawCraftAndMarkers(const Ship& craft) {
   drawText(512, 344, craft.symbol, 0xFF96FA96);
   int32_t a = roundInt(10 * std::cos(craft.heading));
   int32_t b = roundInt(10 * std::sin(craft.heading));

@@ -5,4 +5,5 @@
 
 void drawMarginStarfield();
 void drawEdgeArrows(const Ship& craft);
+void drawCraftAndMarkers(const Ship& craft); // symbol, heading "x", the "X" just left
 void drawGameFrame(GameLoop& loop);

@@ -11,9 +11,7 @@
 
 #include "app/platform/platform.h"
 #include "app/platform/psf.h"
-// test_platform links the platform library alone; the code page table it
-// checks against is compiled in here.
-#include "text/cp437.cpp"
+#include "text/cp437.h"
 
 namespace fs = std::filesystem;
 

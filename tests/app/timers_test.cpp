@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "app/platform/platform.h"
+#include "app/timers.h"
+
+namespace {
+
+class Timers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    usePlatform(headlessBackend());
+    setHeadlessClock(1000.0);
+    resetGameClock();
+  }
+};
+
+} // namespace
+
+TEST_F(Timers, IntervalTimerIsAOneShotGateUntilRestarted) {
+  IntervalTimer timer;
+  startTimer(timer, 0.5, true);
+  EXPECT_FALSE(timerElapsed(timer));
+  advanceHeadlessClock(0.5);
+  EXPECT_FALSE(timerElapsed(timer)) << "exactly the interval is not yet past it";
+  advanceHeadlessClock(0.001);
+  EXPECT_TRUE(timerElapsed(timer));
+  EXPECT_TRUE(timerElapsed(timer));
+  EXPECT_FALSE(timer.enabled);
+  restartTimer(timer);
+  EXPECT_FALSE(timerElapsed(timer));
+
+  IntervalTimer disabled;
+  startTimer(disabled, 10.0, false);
+  EXPECT_TRUE(timerElapsed(disabled));
+}
+
+TEST_F(Timers, FrameCounterAveragesWholePeriods) {
+  FrameRateCounter counter;
+  startCounter(counter);
+  EXPECT_EQ(framesPerSecond(counter), 0) << "no rate before the first period";
+  for (int i = 0; i < 49; ++i) {
+    advanceHeadlessClock(0.02);
+    countFrame(counter);
+  }
+  EXPECT_EQ(counter.secondsPerFrame, 0.0) << "0.98 s is not a whole period";
+  advanceHeadlessClock(0.27);
+  countFrame(counter); // the 50th frame, 1.25 s after the start
+  EXPECT_NEAR(counter.secondsPerFrame, 0.025, 1e-9);
+  EXPECT_EQ(framesPerSecond(counter), 40);
+  EXPECT_EQ(counter.frames, 0);
+  // Between replacements dt does not change.
+  advanceHeadlessClock(0.5);
+  countFrame(counter);
+  EXPECT_NEAR(counter.secondsPerFrame, 0.025, 1e-9);
+}
+
+TEST_F(Timers, GameClockTicksAtMostOncePerFrame) {
+  advanceClock();
+  EXPECT_EQ(clockTicks(), 0u);
+  advanceHeadlessClock(0.9);
+  advanceClock();
+  EXPECT_EQ(clockTicks(), 0u);
+  advanceHeadlessClock(30.0); // a long pause adds one tick, not thirty
+  advanceClock();
+  EXPECT_EQ(clockTicks(), 1u);
+  advanceClock();
+  EXPECT_EQ(clockTicks(), 1u);
+  advanceHeadlessClock(1.01);
+  advanceClock();
+  EXPECT_EQ(clockTicks(), 2u);
+}
+
+TEST(ClockText, ShowsTheCalendar) {
+  struct Row {
+    uint64_t ticks;
+    const char* text;
+  };
+  const Row rows[] = {
+      {0, "Epoch 1001, Span 0, Unit 0, Beat 0"},
+      {50000000ull + 3 * 2500000ull + 4 * 100000ull + 56,
+       "Epoch 1002, Span 3, Unit 4, Beat 56"},
+      {99999, "Epoch 1001, Span 0, Unit 0, Beat 99999"},
+      {2500000ull * 20 - 1, "Epoch 1001, Span 19, Unit 24, Beat 99999"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.ticks);
+    resetGameClock();
+    gameClock.ticks = row.ticks;
+    EXPECT_EQ(clockText(), row.text);
+  }
+}
