@@ -293,9 +293,12 @@ TEST_F(ClipboardBridge, ShutdownWithOffersReturnsPromptly) {
 TEST_F(ClipboardBridge, LosingTheServerEndsOnlyTheBridgesConnections) {
   ASSERT_EQ(clipboardSet("abc", selectionClipboard), 1);
   server.reset();
-  EXPECT_TRUE(waitUntil([] { return clipboardServersRunning() == 0; }, 2000));
+  EXPECT_TRUE(waitUntil([] { return clipboardServersRunning() == 0; }, 2000))
+      << "a serving thread outlived its connection";
+  // Another run's Xvfb may take over the freed display number at once.
+  setenv("DISPLAY", ":none", 1);
   EXPECT_EQ(clipboardGet(selectionClipboard), "");
-  EXPECT_EQ(clipboardSet("abc", selectionClipboard), 0);
+  EXPECT_EQ(clipboardSet("abc", selectionClipboard), 0) << "no display, yet offered";
   Clock::time_point start = Clock::now();
   shutdownClipboard();
   EXPECT_LT(secondsSince(start), 1.0);
