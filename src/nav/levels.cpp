@@ -59,7 +59,7 @@ void changeLevel(Ship& ship, ViewGrid& grid, const LevelChange& change) {
   switchView(ship, grid, change.x, change.y, change.generator,
              change.direction > 0 ? inverseRadialMask : radialMask);
   if (change.reseed) seedPermutationTables(change.seed, 8);
-  if (change.symbol != keepSymbol) ship.symbol = std::string(1, char(change.symbol));
+  if (change.symbol != keepSymbol) ship.symbol.assign(1, char(change.symbol));
   worldState.level = int8_t(worldState.level + change.direction);
   ship.markerX = change.marker ? roundInt(change.x) : -100;
   ship.markerY = change.marker ? roundInt(change.y) : -100;

@@ -86,13 +86,13 @@ bool enterPart(int32_t i, int32_t px, int32_t py, Ship& ship, ViewGrid& grid) {
     }
     case Planet:
       resetViewGrid(grid, cx, cy, planetMapTile);
-      ship.symbol = std::string(1, char(227));
+      ship.symbol.assign(1, char(227));
       return true;
     case Surface: {
       if (w.planet.kind == 1) return false;
       buildSurfaceMap(w.surface, px, py, double(w.planet.width) * py + px);
       resetViewGrid(grid, cx, cy, surfaceTile);
-      ship.symbol = "@";
+      ship.symbol.assign(1, '@');
       return true;
     }
     default: return true; // Special keeps the grid of the landing area
@@ -107,7 +107,7 @@ bool gotoLocation(const std::string& path, Ship& ship, ViewGrid& grid) {
   navigation.thrustersOnline = false;
   std::string text = path;
   const int32_t parts = std::min(countFields(text, "#"), deepestPart);
-  ship.symbol = std::string(1, char(234));
+  ship.symbol.assign(1, char(234));
   previousGrid = grid;
   for (int32_t i = 1; i <= parts; ++i) {
     const Cell v = readPart(fieldAt(text, i, "#"));

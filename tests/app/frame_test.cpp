@@ -123,7 +123,9 @@ TEST_F(FrameDrawing, CraftHeadingMarkerAndTheObjectJustLeft) {
     drawCraftAndMarkers(craft);
     EXPECT_TRUE(cellIs(512, 344, 0xFF96FA96));
     EXPECT_TRUE(cellIs(row.headingX, row.headingY, 0xFF00FF00));
-    if (row.leftX >= 0) EXPECT_TRUE(cellIs(row.leftX, row.leftY, 0xFFC800C8));
+    if (row.leftX >= 0) {
+      EXPECT_TRUE(cellIs(row.leftX, row.leftY, 0xFFC800C8));
+    }
     EXPECT_EQ(drawnCells(), row.leftX >= 0 ? 3 : 2);
   }
 }
