@@ -76,6 +76,19 @@ TEST(GameWindow, RunsWithoutSharedMemory) {
   GameProcess game(server.display());
   ASSERT_TRUE(windowShown(game));
   ASSERT_TRUE(game.passTitle());
+  // The game view arrives through plain image requests: its panels' frames
+  // and the start view's stars are on the window.
+  int lit = 0;
+  for (int attempt = 0; attempt < 50 && lit < 500; ++attempt) {
+    usleep(100 * 1000);
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels = game.capture(&width, &height);
+    ASSERT_EQ(width, 1024);
+    lit = 0;
+    for (int y = 48; y < 640 && y < height; ++y)
+      for (int x = 216; x < 816; ++x) lit += (pixels[size_t(y) * width + x] & 0xFFFFFF) != 0;
+  }
+  EXPECT_GE(lit, 500) << "the view frame and its stars were not shown";
   ASSERT_TRUE(game.sendKey("Escape"));
   EXPECT_EQ(game.waitExit(10), 0) << game.standardError();
 }
