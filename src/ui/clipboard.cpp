@@ -57,7 +57,8 @@ struct ConnectionRegistry {
   XErrorHandler previous = nullptr;
   XIOErrorHandler previousIO = nullptr;
 };
-ConnectionRegistry registry;
+// Never destroyed: a thread may still be inside Xlib when the process exits.
+ConnectionRegistry& registry = *new ConnectionRegistry;
 
 bool isBridgeConnection(Display* display) {
   return std::find(registry.open.begin(), registry.open.end(), display) != registry.open.end();
@@ -251,7 +252,10 @@ struct ClipboardState {
 
   std::atomic<bool> stopServing{false};
 };
-ClipboardState clip;
+// Never destroyed, so that a process that ends without shutdownClipboard
+// (the game window's connection lost, say) does not abort on a joinable
+// thread; the serving threads simply end with it.
+ClipboardState& clip = *new ClipboardState;
 
 void joinFinishedServers() {
   for (auto it = clip.servers.begin(); it != clip.servers.end();) {

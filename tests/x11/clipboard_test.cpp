@@ -92,10 +92,7 @@ class ClipboardBridge : public ::testing::Test {
     waitUntil([] { return !clipboardOwned(); }, 2000);
   }
 
-  // Without -noreset the server resets whenever its last client leaves, and
-  // a peer connecting just then is turned away.
-  std::unique_ptr<XvfbServer> server =
-      std::make_unique<XvfbServer>(std::vector<std::string>{"-noreset"});
+  std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
   std::vector<pid_t> peers;
   int errorsBefore = 0;
 };
@@ -288,6 +285,17 @@ TEST_F(ClipboardBridge, ShutdownWithOffersReturnsPromptly) {
     setenv("DISPLAY", server->display().c_str(), 1);
     EXPECT_FALSE(clipboardOwned());
   }
+}
+
+TEST_F(ClipboardBridge, ExitWithoutShutdownEndsWithItsOwnStatus) {
+  // The default death test style forks: this process has no other thread
+  // here, and the child leaves the parent's Xvfb to the parent.
+  EXPECT_EXIT(
+      {
+        if (clipboardSet("abc", selectionClipboard) != 1) std::exit(3);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ClipboardBridge, LosingTheServerEndsOnlyTheBridgesConnections) {
