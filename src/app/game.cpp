@@ -68,6 +68,7 @@ static void enterStartLocation() {
   worldState.interstellar.seed = worldState.galaxy.seed;
   seedPermutationTables(worldState.interstellar.seed, 8);
   buildPermutationTable(1.0, 9);
+  forgetMarginStarfield();
   double middle = worldState.interstellar.extent / 2;
   gameLoop.craft = Ship(middle, middle, static_cast<float>(1.5707963267948966));
   gameLoop.view = ViewGrid(roundInt(gameLoop.craft.x), roundInt(gameLoop.craft.y), interstellarTile);

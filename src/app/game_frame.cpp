@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/platform/platform.h"
 #include "app/platform/rounding.h"
@@ -20,17 +21,37 @@
 #include "world/transition.h"
 #include "world/view.h"
 
-static void drawMarginColumns(int first, int last) {
+namespace {
+struct MarginStar {
+  int x, y;
+  uint32_t colour;
+};
+std::vector<MarginStar> marginStars;
+bool marginStarsKnown = false;
+} // namespace
+
+static void findMarginStars(int first, int last) {
   for (int r = 1; r <= textRows; ++r)
     for (int k = first; k <= last; ++k) {
       int v = fractalNoise(k, r, 512, 512, 2.0, 9);
-      if (v > 200) drawText(8 * k - 8, 8 * r - 8, ".", 0xFF000000u + uint32_t(v) * 0x010101u);
+      if (v > 200) marginStars.push_back({8 * k - 8, 8 * r - 8, 0xFF000000u + uint32_t(v) * 0x010101u});
     }
 }
 
+void forgetMarginStarfield() {
+  marginStars.clear();
+  marginStarsKnown = false;
+}
+
+// Table 9 and the arguments never change after start-up, so the noise is
+// evaluated once and the same stars are drawn in every frame.
 void drawMarginStarfield() {
-  drawMarginColumns(1, 28);
-  drawMarginColumns(101, 128);
+  if (!marginStarsKnown) {
+    findMarginStars(1, 28);
+    findMarginStars(101, 128);
+    marginStarsKnown = true;
+  }
+  for (const MarginStar& star : marginStars) drawText(star.x, star.y, ".", star.colour);
 }
 
 void drawEdgeArrows(const Ship& craft) {

@@ -4,6 +4,7 @@
 #include "app/game.h"
 
 void drawMarginStarfield();
+void forgetMarginStarfield(); // after noise table 9 is rebuilt
 void drawEdgeArrows(const Ship& craft);
 void drawCraftAndMarkers(const Ship& craft); // symbol, heading "x", the "X" just left
 void drawGameFrame(GameLoop& loop);

@@ -88,6 +88,7 @@ TEST_F(FrameDrawing, EveryBodyOfTheSystemGetsItsArrow) {
 TEST_F(FrameDrawing, MarginStarfieldIsTheSameEveryTime) {
   fillRampValues();
   buildPermutationTable(1.0, 9);
+  forgetMarginStarfield();
   drawMarginStarfield();
   Page first = drawingPage();
   seedPermutationTables(77, 8); // other tables change; table 9 does not
