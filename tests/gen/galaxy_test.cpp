@@ -4,28 +4,19 @@
 #include <cstring>
 #include <limits>
 
+#include "universe_fixture.h"
 #include "gen/galaxy.h"
 #include "gen/noise.h"
 #include "gen/random.h"
 #include "gen/sources.h"
 
 namespace {
-class GalaxyTest : public testing::Test {
+class GalaxyTest : public UniverseFixture {
  protected:
   void SetUp() override {
-    saved = generatorSources;
-    generatorSources.galaxy = &galaxy;
-    generatorSources.interstellar = &space;
-    resetRandom();
-    fillRampValues();
-    resetNoiseTables();
-    seedPermutationTables(42, 8);
+    UniverseFixture::SetUp();
+    seedGalaxyTables();
   }
-  void TearDown() override { generatorSources = saved; }
-
-  GeneratorSources saved{};
-  Galaxy galaxy;
-  InterstellarSpace space;
 };
 
 bool sameGlyph(const Glyph& a, const Glyph& b) { return glyphKey(a) == glyphKey(b) && a.name == b.name; }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "universe_fixture.h"
+
 #include "app/timers.h"
 #include "gen/noise.h"
 #include "gen/planet.h"
@@ -22,22 +24,8 @@ inline bool sameTile(const Tile& a, const Tile& b) {
          a.animator == b.animator;
 }
 
-class PlanetFixture : public ::testing::Test {
+class PlanetFixture : public UniverseFixture {
  protected:
-  void SetUp() override {
-    saved = generatorSources;
-    generatorSources.planet = &planet;
-    generatorSources.interstellar = &space;
-    generatorSources.surface = &area;
-    resetRandom();
-    fillRampValues();
-    resetNoiseTables();
-    resetStaticTables();
-    resetWaterShimmer();
-    resetGameClock();
-    resizePlanetMap(0, 0);
-  }
-  void TearDown() override { generatorSources = saved; }
 
   // Binds a planet and sets it up as entering orbit does.
   void enter(int8_t kind, int32_t width, double seed, uint8_t palette = 0) {
@@ -49,9 +37,4 @@ class PlanetFixture : public ::testing::Test {
     planet.palette = palette;
     setUpPlanet(planet);
   }
-
-  Body planet;
-  InterstellarSpace space;
-  SurfaceMap area;
-  GeneratorSources saved{};
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "universe_fixture.h"
 #include "gen/galaxy.h"
 #include "gen/noise.h"
 #include "gen/random.h"
@@ -29,26 +30,13 @@ uint64_t viewHash(Tile (*generator)(int32_t, int32_t), int32_t cx, int32_t cy) {
   return h;
 }
 
-class ReferenceTest : public testing::Test {
+class ReferenceTest : public UniverseFixture {
  protected:
   void SetUp() override {
-    saved = generatorSources;
-    generatorSources.galaxy = &galaxy;
-    generatorSources.interstellar = &space;
-    generatorSources.starSystem = &system;
-    resetStaticTables();
-    resetRandom();
-    fillRampValues();
-    resetNoiseTables();
-    seedPermutationTables(42, 8);
+    UniverseFixture::SetUp();
+    seedGalaxyTables();
     buildPermutationTable(1.0, 9);
   }
-  void TearDown() override { generatorSources = saved; }
-
-  GeneratorSources saved{};
-  Galaxy galaxy;
-  InterstellarSpace space;
-  StarSystem system;
 };
 
 struct BodyRow {

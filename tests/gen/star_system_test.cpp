@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "universe_fixture.h"
 #include "gen/galaxy.h"
 #include "gen/noise.h"
 #include "gen/random.h"
@@ -13,19 +14,12 @@
 #include "world/tables.h"
 
 namespace {
-class StarSystemTest : public testing::Test {
+class StarSystemTest : public UniverseFixture {
  protected:
   void SetUp() override {
-    saved = generatorSources;
-    generatorSources.interstellar = &space;
-    generatorSources.starSystem = &system;
-    resetStaticTables();
-    resetRandom();
-    fillRampValues();
-    resetNoiseTables();
-    seedPermutationTables(42, 8);
+    UniverseFixture::SetUp();
+    seedGalaxyTables();
   }
-  void TearDown() override { generatorSources = saved; }
 
   // Star-system cells near the start location, in scan order.
   std::vector<std::pair<int32_t, int32_t>> systemCells(size_t wanted) {
@@ -36,9 +30,6 @@ class StarSystemTest : public testing::Test {
     return cells;
   }
 
-  GeneratorSources saved{};
-  InterstellarSpace space;
-  StarSystem system;
 };
 
 bool sameBody(const Body& a, const Body& b) {

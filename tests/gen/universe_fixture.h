@@ -1,0 +1,38 @@
+// A test's own universe: every generator source bound to records of the
+// test, and the shared sequence, noise tables and fixed tables as at start-up.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app/timers.h"
+#include "gen/noise.h"
+#include "gen/planet.h"
+#include "gen/random.h"
+#include "gen/sources.h"
+#include "world/tables.h"
+
+class UniverseFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = generatorSources;
+    generatorSources = {&galaxy, &space, &system, &planet, &area};
+    resetRandom();
+    fillRampValues();
+    resetNoiseTables();
+    resetStaticTables();
+    resetWaterShimmer();
+    resetGameClock();
+    resizePlanetMap(0, 0);
+  }
+  void TearDown() override { generatorSources = saved; }
+
+  // Noise tables 1..8 as the galaxy-level views read them.
+  static void seedGalaxyTables() { seedPermutationTables(42, 8); }
+
+  GeneratorSources saved{};
+  Galaxy galaxy;
+  InterstellarSpace space;
+  StarSystem system;
+  Body planet;
+  SurfaceMap area;
+};
