@@ -83,14 +83,18 @@ namespace {
 // Moves a particle and draws it if it lies in the view square.
 void stepParticle(Particle& p, float remaining, int32_t cx, int32_t cy, int32_t rx, int32_t ry,
                   double dt) {
-  if (std::fabs(p.speed) > 0.001f) {
+  // The floor is the real 0.001: a speed of 0.001f lies just above it.
+  if (std::fabs(static_cast<double>(p.speed)) > 0.001) {
     p.x = p.x + std::cos(static_cast<double>(p.heading)) * p.speed * dt;
     p.y = p.y - std::sin(static_cast<double>(p.heading)) * p.speed * dt;
   }
   double left = double(cx) - rx, right = double(cx) + rx;
   double top = double(cy) - ry, bottom = double(cy) + ry;
   if (!(left <= p.x && p.x <= right && top <= p.y && p.y <= bottom)) return;
-  float fade = remaining / p.lifetime;
+  // The weight is single precision; the products are not, and a float
+  // product can land on a half that the exact one lies beyond.
+  const float weight = remaining / p.lifetime;
+  const double fade = weight;
   Glyph glyph(p.symbol, roundLowByte(p.r * fade), roundLowByte(p.g * fade),
               roundLowByte(p.b * fade), Name());
   drawGlyph(glyph, roundInt64((p.x - cx) * 8 + 512), roundInt64((p.y - cy) * 8 + 344));

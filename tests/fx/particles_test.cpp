@@ -114,6 +114,8 @@ TEST(UpdateParticles, FadeToBlackThenExpire) {
     size_t left;
   } rows[] = {{0, 0xFF8000FF, 1},   {0.5, 0xFF400080, 1}, // 127.5 -> 128
               {0.75, 0xFF200040, 1}, {1.0, 0, 1},         // drawn black
+              // fade 0.3f: 255 x 0.3f is 76.500003, 77; a float product is 76.5, 76
+              {0.7, 0xFF26004D, 1},
               {1.001, 0, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.age);
@@ -136,7 +138,10 @@ TEST(UpdateParticles, OnlyParticlesAboveTheSpeedFloorDrift) {
     float speed, heading;
     double x, y;
   } rows[] = {{2, 0, 1, 0}, {2, float(std::numbers::pi / 2), 0, -1}, {-4, 0, -2, 0},
-              {0, 1, 0, 0},  {0.001f, 0, 0, 0},                     {-0.001f, 0, 0, 0}};
+              {0, 1, 0, 0},
+              // The floor is the real 0.001: 0.001f lies just above it and drifts.
+              {0.001f, 0, 0.0005, 0}, {-0.001f, 0, -0.0005, 0},
+              {std::nextafter(0.001f, 0.0f), 0, 0, 0}, {-std::nextafter(0.001f, 0.0f), 0, 0, 0}};
   std::vector<Particle*> particles;
   for (const Row& row : rows) particles.push_back(addParticle(0, 0, 0xFFFFFFFF, 9, row.speed, row.heading));
   updateParticles(0, 0, 36, 36, 0.5);
