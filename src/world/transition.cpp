@@ -19,11 +19,12 @@ double centreDistance(int dx, int dy) {
   return std::sqrt(static_cast<double>(int64_t(dx) * dx + int64_t(dy) * dy));
 }
 
-// Colours cross-fade in single precision; the symbol stays old while the
-// progress is above the cell's mask value.
-Glyph blendGlyph(const Glyph& o, const Glyph& n, float p, float maskValue) {
-  const float q = 1 - p;
-  Glyph blend(p > maskValue ? o.symbol : n.symbol, roundLowByte(o.r * p + n.r * q),
+// The weight is single precision, the cross-fade of the colours is not: a
+// float sum can land on a half that the exact one lies beside. The symbol
+// stays old while the progress is above the cell's mask value.
+Glyph blendGlyph(const Glyph& o, const Glyph& n, float progress, float maskValue) {
+  const double p = progress, q = 1 - p;
+  Glyph blend(progress > maskValue ? o.symbol : n.symbol, roundLowByte(o.r * p + n.r * q),
               roundLowByte(o.g * p + n.g * q), roundLowByte(o.b * p + n.b * q), Name());
   return blend;
 }

@@ -88,6 +88,8 @@ TEST(TransitionBlend, ColoursCrossFadeAndRoundHalvesToEven) {
       {-3.0f, {0, 0, 0}, {20, 100, 255}},
       {nan(), {0, 0, 0}, {20, 100, 255}},
       {0.25f, {64, 0, 1}, {18, 125, 191}}, // 63.75, 0.25, 0.75; 17.5, 125, 191.25
+      // 200 x 0.025f + 100 x (1 - 0.025f) is 102.5000000373, 103; in float it is 102.5, 102
+      {0.025f, {6, 0, 0}, {20, 103, 249}},
   };
   auto result = std::make_unique<ViewGrid>(3, 4, [](int32_t, int32_t) { return Tile(); });
   for (const Row& row : rows) {
