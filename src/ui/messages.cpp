@@ -45,10 +45,15 @@ void drawPanel(int x1, int y1, int x2, int y2, uint32_t colour, const std::strin
   // Formed in double so that no pair of ints can overflow; a frame too narrow
   // for a run gets none.
   int32_t n = std::max(0, roundInt((static_cast<double>(x2) - x1 - 8) / 8));
-  n = std::min(n, textColumns + 1); // nothing past the page is ever seen
-  std::string run(static_cast<size_t>(n), doubleHorizontal);
-  drawText(left + 8, top, run, colour);
-  drawText(left + 8, bottom, run, colour);
+  // Only the characters that can reach the page are made: those wholly left
+  // of it are skipped, and one page width of the rest is enough.
+  long long runX = left + 8;
+  long long skipped = runX < 0 ? std::min<long long>(n, -runX / 8) : 0;
+  runX += 8 * skipped;
+  long long shown = std::min<long long>(n - skipped, textColumns + 1);
+  std::string run(static_cast<size_t>(shown), doubleHorizontal);
+  drawText(runX, top, run, colour);
+  drawText(runX, bottom, run, colour);
   for (long long y = top + 8; y <= bottom - 8; y += 8) {
     drawText(left, y, std::string_view(&doubleVertical, 1), colour);
     drawText(right, y, std::string_view(&doubleVertical, 1), colour);

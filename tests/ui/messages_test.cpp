@@ -59,6 +59,20 @@ TEST(Panel, NarrowFramesDrawNoRun) {
   EXPECT_EQ(codeAt(300, 100), 201);
 }
 
+// A frame that starts far left of the page still shows its run across it.
+TEST(Panel, RunFromFarLeftReachesThePage) {
+  start();
+  drawPanel(-1600, 8, 808, 40, blue, "");
+  EXPECT_EQ(textAt(0, 8, 101), std::string(101, char(205))); // x 0..800
+  EXPECT_EQ(textAt(0, 40, 101), std::string(101, char(205)));
+  EXPECT_EQ(codeAt(808, 8), 187);
+  clearPage();
+  drawPanel(-1604, 8, 804, 40, blue, ""); // off the cell grid: a part character at x 0
+  EXPECT_EQ(readPixel(3, 9), blue);
+  EXPECT_EQ(readPixel(4, 9), blue);
+  EXPECT_EQ(textAt(4, 8, 100), std::string(100, char(205)));
+}
+
 TEST(MessageLog, NewestOnTopInFadingGreys) {
   start();
   for (const char* text : {"one", "two", "three"}) addMessage(text);
