@@ -12,7 +12,6 @@
 
 namespace {
 
-void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
 // A rocky planet (never water under the shuttle) with a disc wide enough
 // that a timed trim lands on it.

@@ -12,7 +12,6 @@
 
 namespace {
 
-void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
 struct Coords {
   long x = 0, y = 0;

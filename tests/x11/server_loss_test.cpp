@@ -7,46 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "x11/xvfb.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The one Xvfb this process has started, found among its children; the
-// harness keeps the id to itself. -1 unless there is exactly one.
-pid_t ourXvfb() {
-  pid_t found = -1;
-  int count = 0;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    const std::string id = entry.path().filename().string();
-    if (id.find_first_not_of("0123456789") != std::string::npos) continue; // not a process
-    std::string stat = readFile(entry.path().string() + "/stat");
-    size_t close = stat.rfind(')'); // the name may hold spaces and brackets
-    if (close == std::string::npos || stat.find("(Xvfb)") == std::string::npos) continue;
-    char state = 0;
-    int parent = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
-    if (parent == getpid() && state != 'Z') {
-      found = std::stoi(id);
-      ++count;
-    }
-  }
-  return count == 1 ? found : -1;
 }
 
 // The CLIPBOARD text as another program reads it.
@@ -101,9 +71,7 @@ TEST(ServerLoss, EndsTheGameWithOneLineAndAFailureStatus) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(game.running()) << game.standardError();
 
-    pid_t xvfb = ourXvfb();
-    ASSERT_GT(xvfb, 0);
-    ASSERT_EQ(kill(xvfb, row.signal), 0);
+    ASSERT_TRUE(server.signal(row.signal));
     int status = game.waitExit(5);
     std::string err = game.standardError();
     EXPECT_NE(status, -1) << "still running 5 s after the server went";

@@ -216,6 +216,12 @@ void XvfbServer::stop() {
   pid_ = -1;
 }
 
+bool XvfbServer::signal(int number) { return pid_ > 0 && ::kill(pid_, number) == 0; }
+
+void sleepSeconds(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
 XvfbServer::~XvfbServer() {
   endChild(pid_);
   if (!logFile_.empty() && logFile_ != "/dev/null") {

@@ -22,6 +22,7 @@ struct XvfbServer {
   const std::string& error() const { return error_; }
   const std::string& display() const { return display_; } // ":N"
   void stop(); // ends the server early, as a lost display would
+  bool signal(int number); // sends it a signal; the destructor still reaps it
 
  private:
   bool available_ = false;
@@ -89,6 +90,8 @@ struct GameProcess {
   unsigned long window_ = 0;
   void* x_ = nullptr;
 };
+
+void sleepSeconds(double seconds);
 
 // The same lookups for a window of any client, this process included.
 unsigned long findWindowByName(const std::string& display, const std::string& title,
