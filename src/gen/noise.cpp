@@ -31,6 +31,7 @@ struct PermutationStore {
 };
 
 PermutationStore store;
+uint64_t generation = 1;
 
 // Held in single precision before it meets the double.
 const double latticeFactor = static_cast<double>(0.507f);
@@ -113,7 +114,12 @@ void fillRampValues() {
   for (int i = 0; i < 256; ++i) rampValues[i] = i / 255.0 * 2 - 1;
 }
 
-void resetNoiseTables() { std::memset(&store, 0, sizeof store); }
+void resetNoiseTables() {
+  std::memset(&store, 0, sizeof store);
+  ++generation;
+}
+
+uint64_t noiseGeneration() { return generation; }
 
 void seedPermutationTables(double seed, int count) {
   if (seed != -1) reseedRandom(seed);
@@ -129,6 +135,7 @@ void buildPermutationTable(double seed, int table) {
     return;
   }
   if (t < 0 || t > 10) return; // no such table; nothing drawn
+  ++generation;
   uint8_t* p = store.permutation[t];
   for (int i = 0; i < 256; ++i) p[i] = static_cast<uint8_t>(i);
   for (int i = 0; i < 256; ++i) {

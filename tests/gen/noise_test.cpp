@@ -220,6 +220,40 @@ TEST(FractalNoise, MatchesAPlainReadingForEveryScale) {
       }
 }
 
+// The shortcuts (rounding without a library call, 1 / s for power-of-two
+// scales, masks for wraps that are multiples of 256) on real-valued points,
+// ties among them, where a slip in any of them would show.
+TEST(FractalNoise, MatchesAPlainReadingOnRandomRealPoints) {
+  freshNoise();
+  seedPermutationTables(7, 8);
+  const double scales[] = {2, 8, 16, 32, 64, 128, 6, 24.5};
+  const double wraps[] = {256, 512, 1024, 32768, 65536, 4194304, 300, 1000.5};
+  reseedRandom(11);
+  for (double scale : scales)
+    for (double w : wraps)
+      for (int i = 0; i < 4000; ++i) {
+        double spread = i % 3 == 0 ? 1e3 : i % 3 == 1 ? 1e6 : 4e9;
+        double x = (uniformRandom() - 0.5) * spread, y = (uniformRandom() - 0.5) * spread;
+        // Every fourth point sits on halves of the scale, where rounding ties.
+        if (i % 4 == 0) x = std::floor(x) + 0.5 * scale, y = std::floor(y) - 0.5 * scale;
+        SCOPED_TRACE(testing::Message() << "scale " << scale << " wrap " << w << " at " << x << "," << y);
+        ASSERT_EQ(fractalNoise(x, y, w, w / 2, scale, 1 + i % 8), plainFractal(x, y, w, w / 2, scale, 1 + i % 8));
+      }
+}
+
+TEST(NoiseGeneration, MovesOnWithEveryTableChange) {
+  freshNoise();
+  uint64_t before = noiseGeneration();
+  buildPermutationTable(5, 3);
+  uint64_t built = noiseGeneration();
+  EXPECT_NE(built, before);
+  EXPECT_EQ(noiseGeneration(), built); // reading changes nothing
+  buildPermutationTable(5, 12); // no such table: nothing changed
+  EXPECT_EQ(noiseGeneration(), built);
+  resetNoiseTables();
+  EXPECT_NE(noiseGeneration(), built);
+}
+
 TEST(FractalNoise, RunsNoOctaveBelowScaleOne) {
   freshNoise();
   seedPermutationTables(42, 8);
