@@ -33,6 +33,6 @@ void drawGlyph(const Glyph& glyph, long long x, long long y) {
 }
 
 void drawTile(const Tile& tile, long long x, long long y) {
-  if (tile.ground.symbol != 0) drawGlyph(tile.ground, x, y);
-  if (tile.top.symbol != 0) drawGlyph(tile.top, x, y);
+  drawCellLayers(x, y, tile.ground.symbol, glyphColour(tile.ground), tile.top.symbol,
+                 glyphColour(tile.top));
 }

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "app/platform/platform.h"
 
@@ -42,6 +43,54 @@ TEST(Drawing, TextAtAPixelSetsOnlyTheGlyphsPixels) {
   setTextColour(0xFF00FF00);
   drawText(0, 0, "B");
   EXPECT_TRUE(cellShows(0, 0, 'B', 0xFF00FF00, 0xFF203040));
+}
+
+// Every glyph row goes through a mask; a wrong mask, lane or layer order
+// shows against a reference painted pixel by pixel on a patterned page.
+TEST(Drawing, CellLayersMatchAPixelByPixelPainting) {
+  openHeadless();
+  std::vector<uint32_t> want(drawingPage().pixels.size());
+  for (size_t i = 0; i < want.size(); ++i) want[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  drawingPage().pixels = want;
+  auto paint = [&](long long x, long long y, int code, uint32_t colour) {
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c)
+        if (code != 0 && bit(code, r, c) && x + c >= 0 && x + c < 1024 && y + r >= 0 && y + r < 768)
+          want[size_t(y + r) * 1024 + size_t(x + c)] = colour;
+  };
+  // Whole cells on a grid, then cells hanging over every edge.
+  struct Spot {
+    long long x, y;
+  };
+  std::vector<Spot> spots;
+  for (int k = 0; k < 256; ++k) spots.push_back({8 + 9 * (k % 100), 16 + 9 * (k / 100)});
+  for (Spot edge : {Spot{-3, 40}, Spot{1019, 50}, Spot{60, -5}, Spot{70, 764}, Spot{-7, -7}, Spot{1023, 767}})
+    spots.push_back(edge);
+  for (size_t i = 0; i < spots.size(); ++i) {
+    int ground = int(i % 256), top = int((i * 37 + 5) % 256);
+    if (i % 11 == 0) top = 0;
+    if (i % 13 == 0) ground = 219;
+    uint32_t gc = 0xFF000000u | uint32_t(i * 0x10204), tc = 0xFF800000u | uint32_t(i * 0x30201);
+    drawCellLayers(spots[i].x, spots[i].y, uint8_t(ground), gc, uint8_t(top), tc);
+    paint(spots[i].x, spots[i].y, ground, gc);
+    paint(spots[i].x, spots[i].y, top, tc);
+  }
+  for (size_t i = 0; i < want.size(); ++i)
+    ASSERT_EQ(drawingPage().pixels[i], want[i]) << "pixel " << i % 1024 << ", " << i / 1024;
+
+  // Transparent text and opaque cursor text of every code.
+  std::string codes(256, ' ');
+  for (int k = 0; k < 256; ++k) codes[size_t(k)] = char(k);
+  drawText(0, 300, codes.substr(0, 128), 0xFF0000FF);
+  drawText(0, 308, codes.substr(128), 0xFF00FF00);
+  for (int k = 0; k < 256; ++k) paint(8 * (k % 128), 300 + 8 * (k / 128), k, k < 128 ? 0xFF0000FF : 0xFF00FF00);
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(drawingPage().pixels[i], want[i]) << i;
+  codes['\t'] = 'A'; // a tab moves the cursor instead
+  moveCursor(60, 1);
+  setTextColour(0xFFABCDEF);
+  printText(codes, false);
+  for (int k = 0; k < 256; ++k)
+    EXPECT_TRUE(cellShows(8 * (k % 128), 472 + 8 * (k / 128), uint8_t(codes[size_t(k)]), 0xFFABCDEF, 0xFF000000)) << k;
 }
 
 TEST(Drawing, CursorTextFillsItsCellsAndAdvances) {

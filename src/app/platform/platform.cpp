@@ -2,6 +2,8 @@
 // cursor, the key buffer and held state.
 #include "app/platform/platform.h"
 
+#include "app/platform/draw.h"
+
 #include <algorithm>
 #include <ctime>
 
@@ -49,12 +51,6 @@ void selectPages(int work, int visible) {
 
 Page& drawingPage() { return platform.pages[platform.workPage]; }
 
-void clearPage() {
-  std::fill(drawingPage().pixels.begin(), drawingPage().pixels.end(), 0xFF000000u);
-  platform.cursorRow = 1;
-  platform.cursorColumn = 1;
-}
-
 void pauseMs(int milliseconds) {
   if (platform.backend) platform.backend->sleep(milliseconds);
 }
@@ -84,72 +80,9 @@ uint32_t paletteColour(int index) {
   return 0xFF000000u | v << 16 | v << 8 | v;
 }
 
-// Drawing ------------------------------------------------------------------
-
-static void drawCell(long long x, long long y, uint8_t code, uint32_t colour, bool opaque,
-                     uint32_t background) {
-  if (x <= -8 || y <= -8 || x >= screenWidth || y >= screenHeight) return;
-  uint32_t* pixels = drawingPage().pixels.data();
-  const uint8_t* rows = platform.font[code];
-  if (x >= 0 && y >= 0 && x <= screenWidth - 8 && y <= screenHeight - 8) {
-    // Whole cell on the page: the common case, without per-pixel clipping.
-    uint32_t* line = pixels + y * screenWidth + x;
-    for (int r = 0; r < 8; ++r, line += screenWidth) {
-      unsigned bits = rows[r];
-      if (opaque) {
-        for (int c = 0; c < 8; ++c) line[c] = (bits & (0x80u >> c)) ? colour : background;
-      } else {
-        for (; bits; bits &= bits - 1) line[7 - __builtin_ctz(bits)] = colour;
-      }
-    }
-    return;
-  }
-  for (int r = 0; r < 8; ++r) {
-    long long py = y + r;
-    if (py < 0 || py >= screenHeight) continue;
-    uint32_t* line = pixels + py * screenWidth;
-    for (int c = 0; c < 8; ++c) {
-      long long px = x + c;
-      if (px < 0 || px >= screenWidth) continue;
-      if (rows[r] & (0x80 >> c)) line[px] = colour;
-      else if (opaque) line[px] = background;
-    }
-  }
-}
-
-void drawText(long long x, long long y, std::string_view text, uint32_t colour) {
-  if (y <= -8 || y >= screenHeight) return;
-  for (size_t i = 0; i < text.size(); ++i) {
-    long long cx = x + 8LL * static_cast<long long>(i);
-    if (cx >= screenWidth) break;
-    drawCell(cx, y, static_cast<uint8_t>(text[i]), colour, false, 0);
-  }
-}
-
-void drawText(long long x, long long y, std::string_view text) {
-  drawText(x, y, text, platform.textColour);
-}
-
-void fillBox(long long x1, long long y1, long long x2, long long y2, uint32_t colour) {
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  x1 = std::max(x1, 0LL);
-  y1 = std::max(y1, 0LL);
-  x2 = std::min(x2, static_cast<long long>(screenWidth - 1));
-  y2 = std::min(y2, static_cast<long long>(screenHeight - 1));
-  uint32_t* pixels = drawingPage().pixels.data();
-  for (long long y = y1; y <= y2; ++y)
-    for (long long x = x1; x <= x2; ++x) pixels[y * screenWidth + x] = colour;
-}
-
 void lockScreen() { ++platform.lockDepth; }
 void unlockScreen() {
   if (platform.lockDepth > 0) --platform.lockDepth;
-}
-
-uint32_t readPixel(int x, int y) {
-  if (x < 0 || y < 0 || x >= screenWidth || y >= screenHeight) return 0;
-  return drawingPage().pixels[static_cast<size_t>(y) * screenWidth + x];
 }
 
 // Text cursor --------------------------------------------------------------
@@ -180,7 +113,7 @@ void printText(std::string_view text, bool endLine) {
     }
     long long x = 8LL * (platform.cursorColumn - 1);
     long long y = 8LL * (static_cast<long long>(platform.cursorRow) - 1);
-    drawCell(x, y, static_cast<uint8_t>(ch), platform.textColour, true, 0xFF000000u);
+    drawOpaqueCell(x, y, static_cast<uint8_t>(ch), platform.textColour, 0xFF000000u);
     ++platform.cursorColumn;
   }
   if (endLine) newLine();

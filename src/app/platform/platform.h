@@ -104,6 +104,10 @@ uint32_t paletteColour(int index); // for screens of 8 bits or fewer
 // Drawing on the work page; every operation clips to the page.
 void drawText(long long x, long long y, std::string_view text, uint32_t colour);
 void drawText(long long x, long long y, std::string_view text); // text colour
+// Both layers of a view cell: `ground`, then `top` over it, each in its
+// colour and leaving the pixels outside its glyph; code 0 leaves a layer out.
+void drawCellLayers(long long x, long long y, uint8_t ground, uint32_t groundColour, uint8_t top,
+                    uint32_t topColour);
 void fillBox(long long x1, long long y1, long long x2, long long y2, uint32_t colour);
 void lockScreen();
 void unlockScreen();
