@@ -5,13 +5,22 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 template <class Int>
 inline Int roundTo(double value) {
   if (value != value) return 0;
-  double r = std::nearbyint(value); // default rounding mode: halves to even
   constexpr double hi = static_cast<double>(std::numeric_limits<Int>::max());
   constexpr double lo = static_cast<double>(std::numeric_limits<Int>::min());
+#if defined(__SSE2__) && defined(__x86_64__)
+  // One instruction that rounds in the current mode like nearbyint, which
+  // is a library call; the game never leaves the default, halves to even.
+  if (value > lo && value < hi && value > -0x1p62 && value < 0x1p62)
+    return static_cast<Int>(_mm_cvtsd_si64(_mm_set_sd(value)));
+#endif
+  double r = std::nearbyint(value);
   if (r >= hi) return std::numeric_limits<Int>::max();
   if (r <= lo) return std::numeric_limits<Int>::min();
   return static_cast<Int>(r);
