@@ -1,0 +1,155 @@
+// Whole frames of the game on the headless platform, against the least any
+// frame pays (clearing a page and copying it once), and the X11 present.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "allocations.h"
+#include "app/game.h"
+#include "app/platform/platform.h"
+#include "nav/location.h"
+#include "nav/world_state.h"
+#include "world/transition.h"
+#include "world/view.h"
+
+namespace {
+void startHeadless() {
+  usePlatform(headlessBackend());
+  postKey(" "); // past the title screen
+  FILE* sink = std::fopen("/dev/null", "w");
+  startGame({"quorvane"}, sink, sink);
+  std::fclose(sink);
+}
+
+// Runs `frame` for every iteration, with the heap allocations per frame.
+template <typename Frame>
+void measureFrames(benchmark::State& state, Frame frame) {
+  uint64_t before = heapAllocations();
+  for (auto _ : state) frame();
+  uint64_t made = heapAllocations() - before;
+  state.counters["allocations"] =
+      benchmark::Counter(double(made), benchmark::Counter::kAvgIterations);
+}
+
+void BM_PageFloor(benchmark::State& state) {
+  usePlatform(headlessBackend());
+  std::vector<uint32_t> shown(size_t(screenWidth) * screenHeight);
+  for (auto _ : state) {
+    clearPage();
+    std::memcpy(shown.data(), drawingPage().pixels.data(), shown.size() * 4);
+    benchmark::DoNotOptimize(shown.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PageFloor)->Unit(benchmark::kMicrosecond);
+
+// The craft at rest in inter-stellar space: only animated cells regenerate.
+void BM_FrameStanding(benchmark::State& state) {
+  startHeadless();
+  runFrame();
+  measureFrames(state, [] { runFrame(); });
+  endGame();
+}
+BENCHMARK(BM_FrameStanding)->Unit(benchmark::kMicrosecond);
+
+// The craft crossing one inter-stellar cell per frame: a new column every frame.
+void BM_FrameSteady(benchmark::State& state) {
+  startHeadless();
+  runFrame();
+  measureFrames(state, [] {
+    gameLoop.craft.x += 1;
+    runFrame();
+  });
+  endGame();
+}
+BENCHMARK(BM_FrameSteady)->Unit(benchmark::kMicrosecond);
+
+int waterCells(const ViewGrid& grid) {
+  int water = 0;
+  for (const Tile& tile : grid.tiles) water += tile.top.name == "water";
+  return water;
+}
+
+// Standing on the gaia planet of the system east of the start, on the
+// wettest view of a coarse search of its map.
+void BM_FrameWater(benchmark::State& state) {
+  startHeadless();
+  if (!gotoLocation("4194345,4194292#480,467#-1,-1#512,256", gameLoop.craft, gameLoop.view)) {
+    state.SkipWithError("no planet map at the bench location");
+    return;
+  }
+  int best = -1;
+  double bestX = 0, bestY = 0;
+  for (int y = 36; y < worldState.planet.height; y += 73)
+    for (int x = 36; x < worldState.planet.width; x += 73) {
+      refreshViewGrid(gameLoop.view, x, y, 36, 36);
+      int water = waterCells(gameLoop.view);
+      if (water > best) best = water, bestX = x, bestY = y;
+    }
+  gameLoop.craft.x = bestX;
+  gameLoop.craft.y = bestY;
+  gameLoop.view.markStale();
+  for (int i = 0; i < 30; ++i) runFrame(); // past the level-change blend
+  measureFrames(state, [] { runFrame(); });
+  state.counters["water"] = double(waterCells(gameLoop.view)) / viewCells;
+  endGame();
+}
+BENCHMARK(BM_FrameWater)->Unit(benchmark::kMicrosecond);
+
+// The first frame in a star system: all 5,329 cells generated and the blend
+// from the view before begun.
+void BM_FrameLevelEntry(benchmark::State& state) {
+  startHeadless();
+  runFrame();
+  std::string system = "4194345,4194292#480,440";
+  for (auto _ : state) {
+    state.PauseTiming();
+    bool entered = gotoLocation(system, gameLoop.craft, gameLoop.view) && worldState.level == SolarSystem;
+    state.ResumeTiming();
+    if (!entered) {
+      state.SkipWithError("no star system at the bench location");
+      break;
+    }
+    runFrame();
+  }
+  endGame();
+}
+BENCHMARK(BM_FrameLevelEntry)->Unit(benchmark::kMicrosecond);
+
+// A frame in the middle of a running blend with the noise mask.
+void BM_FrameTransition(benchmark::State& state) {
+  startHeadless();
+  runFrame();
+  measureFrames(state, [] {
+    transitionMask = noiseMask;
+    gameLoop.fade = 0.5f;
+    runFrame();
+  });
+  endGame();
+}
+BENCHMARK(BM_FrameTransition)->Unit(benchmark::kMicrosecond);
+
+// One page shown in a real window; needs a display.
+void BM_Present(benchmark::State& state) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    state.SkipWithError("no display: set DISPLAY to measure the X11 present");
+    return;
+  }
+  usePlatform(x11Backend());
+  std::string error;
+  if (!openWindow("bench", error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  clearPage();
+  for (auto _ : state) selectPages(1, 0);
+  closeWindow();
+  usePlatform(headlessBackend());
+}
+BENCHMARK(BM_Present)->Unit(benchmark::kMicrosecond);
+} // namespace
