@@ -33,7 +33,28 @@ Glyph blendGlyph(const Glyph& o, const Glyph& n, float progress, float maskValue
 float maskAt(TransitionMask mask, int dx, int dy) { return mask ? mask(dx, dy) : 1.0f; }
 
 ViewGrid blendScratch; // one transition frame; too big for the stack
+
+// The game's own masks depend on nothing but the cell and the noise tables,
+// so their values are kept for as long as both stay the same; any other
+// mask is asked at every cell and layer, as it may count its calls.
+struct KeptMask {
+  TransitionMask mask = nullptr;
+  uint64_t generation = 0;
+  float value[viewCells];
+};
+KeptMask keptMask;
 } // namespace
+
+static const float* keptMaskValues(TransitionMask mask) {
+  if (mask != radialMask && mask != inverseRadialMask && mask != noiseMask) return nullptr;
+  if (keptMask.mask != mask || keptMask.generation != noiseGeneration()) {
+    for (int dx = -viewRadius; dx <= viewRadius; ++dx)
+      for (int dy = -viewRadius; dy <= viewRadius; ++dy) keptMask.value[cellIndex(dx, dy)] = mask(dx, dy);
+    keptMask.mask = mask;
+    keptMask.generation = noiseGeneration();
+  }
+  return keptMask.value;
+}
 
 float radialMask(int dx, int dy) {
   return static_cast<float>(centreDistance(dx, dy) / cornerDistance);
@@ -50,14 +71,16 @@ float noiseMask(int dx, int dy) {
 void blendViewGrids(const ViewGrid& oldGrid, const ViewGrid& newGrid, float progress,
                     TransitionMask mask, ViewGrid& result) {
   const float p = progress > 0 ? std::min(progress, 1.0f) : 0.0f;
+  const float* kept = keptMaskValues(mask);
   // Each cell is read before it is written, so result may be either input.
   for (int dy = -viewRadius; dy <= viewRadius; ++dy) {
     for (int dx = -viewRadius; dx <= viewRadius; ++dx) {
-      const Tile& o = oldGrid.tileAt(dx, dy);
-      const Tile& n = newGrid.tileAt(dx, dy);
-      Glyph top = blendGlyph(o.top, n.top, p, maskAt(mask, dx, dy));
-      Glyph ground = blendGlyph(o.ground, n.ground, p, maskAt(mask, dx, dy));
-      result.tileAt(dx, dy) = Tile(top, ground, 0, nullptr);
+      const int cell = cellIndex(dx, dy);
+      const Tile& o = oldGrid.tiles[cell];
+      const Tile& n = newGrid.tiles[cell];
+      Glyph top = blendGlyph(o.top, n.top, p, kept ? kept[cell] : maskAt(mask, dx, dy));
+      Glyph ground = blendGlyph(o.ground, n.ground, p, kept ? kept[cell] : maskAt(mask, dx, dy));
+      result.tiles[cell] = Tile(top, ground, 0, nullptr);
     }
   }
   result.originX = 0;

@@ -156,6 +156,38 @@ TEST(TransitionBlend, GroundSymbolTakesTheSecondMaskCall) {
   EXPECT_EQ(result.tileAt(36, 36).ground.symbol, 'q');
 }
 
+// The game's masks are kept between frames; a blend with them must equal
+// one that asks the mask at every cell, also after the tables change.
+TEST(TransitionBlend, KeptMasksBlendLikeMasksAskedEveryTime) {
+  auto oldGrid = std::make_unique<ViewGrid>(), newGrid = std::make_unique<ViewGrid>();
+  for (int i = 0; i < viewCells; ++i) {
+    oldGrid->tiles[i] = Tile(Glyph(uint8_t(i), uint8_t(i * 7), 3, 250, ""), Glyph(1, 9, uint8_t(i), 0, ""), 0, nullptr);
+    newGrid->tiles[i] = Tile(Glyph(uint8_t(i + 1), 5, uint8_t(i * 3), 0, ""), Glyph(2, 0, 77, uint8_t(i * 5), ""), 0, nullptr);
+  }
+  struct Row {
+    TransitionMask kept, asked;
+  };
+  const Row rows[] = {
+      {noiseMask, [](int dx, int dy) { return noiseMask(dx, dy); }},
+      {radialMask, [](int dx, int dy) { return radialMask(dx, dy); }},
+      {inverseRadialMask, [](int dx, int dy) { return inverseRadialMask(dx, dy); }},
+  };
+  auto kept = std::make_unique<ViewGrid>(), asked = std::make_unique<ViewGrid>();
+  for (const Row& row : rows)
+    for (double seed : {42.0, 7.0, 42.0, 1e6})
+      for (float progress : {0.96f, 0.52f, 0.04f}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " progress " << progress);
+        seedPermutationTables(seed, 8);
+        blendViewGrids(*oldGrid, *newGrid, progress, row.kept, *kept);
+        blendViewGrids(*oldGrid, *newGrid, progress, row.asked, *asked);
+        for (int i = 0; i < viewCells; ++i) {
+          ASSERT_EQ(kept->tiles[i].top.symbol, asked->tiles[i].top.symbol) << i;
+          ASSERT_EQ(kept->tiles[i].ground.symbol, asked->tiles[i].ground.symbol) << i;
+          ASSERT_EQ(glyphColour(kept->tiles[i].top), glyphColour(asked->tiles[i].top)) << i;
+        }
+      }
+}
+
 namespace {
 // A running main loop's view: previousGrid all 'A', the current grid all 'B'.
 struct FadeFixture : ::testing::Test {
