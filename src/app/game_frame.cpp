@@ -16,6 +16,7 @@
 #include "gen/star_system.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
+#include "text/text_buffer.h"
 #include "ui/console.h"
 #include "ui/messages.h"
 #include "world/transition.h"
@@ -96,8 +97,16 @@ static void drawReadouts(const GameLoop& loop) {
   drawPanel(216, 48, 808, 640, 0xFF002030, "");
   drawPanel(216, 8, 808, 40, 0xFF000060, "Information");
   int32_t rx = roundInt(loop.craft.x), ry = roundInt(loop.craft.y);
-  drawText(232, 16, "Coords: " + std::to_string(rx) + " - " + std::to_string(ry));
-  drawText(232, 24, "Time: " + clockText());
+  TextBuffer coords;
+  appendText(coords, "Coords: ");
+  appendNumber(coords, rx);
+  appendText(coords, " - ");
+  appendNumber(coords, ry);
+  drawText(232, 16, coords.view());
+  TextBuffer time;
+  appendText(time, "Time: ");
+  writeClockText(time);
+  drawText(232, 24, time.view());
   drawText(232, 32, "Credits: 0");
   drawPanel(216, 648, 808, 736, 0xFF400018, "Messages");
   drawMessages(224, 656, 10);

@@ -65,12 +65,25 @@ void advanceClock() {
 
 uint64_t clockTicks() { return gameClock.ticks; }
 
-std::string clockText() {
+void writeClockText(TextBuffer& out) {
   uint64_t t = gameClock.ticks;
-  uint64_t epoch = t / 50000000 + 1001;
+  // The epoch fits: ticks / 50,000,000 is below 2^39.
+  long long epoch = static_cast<long long>(t / 50000000 + 1001);
   int32_t span = static_cast<int32_t>(t / 2500000) % 20;
   int32_t unit = static_cast<int32_t>(t / 100000) % 25;
-  uint64_t beat = t % 100000;
-  return "Epoch " + std::to_string(epoch) + ", Span " + std::to_string(span) + ", Unit " +
-         std::to_string(unit) + ", Beat " + std::to_string(beat);
+  long long beat = static_cast<long long>(t % 100000);
+  appendText(out, "Epoch ");
+  appendNumber(out, epoch);
+  appendText(out, ", Span ");
+  appendNumber(out, span);
+  appendText(out, ", Unit ");
+  appendNumber(out, unit);
+  appendText(out, ", Beat ");
+  appendNumber(out, beat);
+}
+
+std::string clockText() {
+  TextBuffer text;
+  writeClockText(text);
+  return std::string(text.view());
 }

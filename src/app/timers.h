@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "text/text_buffer.h"
+
 struct IntervalTimer {
   double interval = 0;  // seconds that must pass
   double startTime = 0; // program clock at the last start
@@ -36,3 +38,4 @@ void resetGameClock();
 void advanceClock();
 uint64_t clockTicks();
 std::string clockText(); // "Epoch 1001, Span 0, Unit 0, Beat 0"
+void writeClockText(TextBuffer& out); // the same, appended without the heap

@@ -51,7 +51,8 @@ void drawPanel(int x1, int y1, int x2, int y2, uint32_t colour, const std::strin
   long long skipped = runX < 0 ? std::min<long long>(n, -runX / 8) : 0;
   runX += 8 * skipped;
   long long shown = std::min<long long>(n - skipped, textColumns + 1);
-  std::string run(static_cast<size_t>(shown), doubleHorizontal);
+  static const std::string longestRun(textColumns + 1, doubleHorizontal);
+  std::string_view run(longestRun.data(), static_cast<size_t>(shown));
   drawText(runX, top, run, colour);
   drawText(runX, bottom, run, colour);
   for (long long y = top + 8; y <= bottom - 8; y += 8) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "text/numbers.h"
+#include "text/text_buffer.h"
 
 TEST(LeadingInteger, ReadsSignDigitsAndSaturates) {
   struct Row {
@@ -18,4 +21,19 @@ TEST(LeadingInteger, ReadsSignDigitsAndSaturates) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(leadingInteger(row.text), row.value);
   }
+}
+
+TEST(TextBuffer, AppendsTextAndNumbersAndKeepsWhatFits) {
+  TextBuffer buffer;
+  appendText(buffer, "Coords: ");
+  appendNumber(buffer, 4194312);
+  appendText(buffer, " - ");
+  appendNumber(buffer, -9223372036854775807LL - 1);
+  EXPECT_EQ(buffer.view(), "Coords: 4194312 - -9223372036854775808");
+  std::string longText(200, 'x');
+  appendText(buffer, longText);
+  EXPECT_EQ(buffer.size, TextBuffer::capacity);
+  EXPECT_EQ(buffer.view().substr(0, 38), "Coords: 4194312 - -9223372036854775808");
+  appendNumber(buffer, 5);
+  EXPECT_EQ(buffer.size, TextBuffer::capacity);
 }
