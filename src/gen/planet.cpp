@@ -133,9 +133,9 @@ void createPlanetMapStore() { resizePlanetMap(planetMapStoreSide, planetMapStore
 void resizePlanetMap(int32_t columns, int32_t rows) {
   if (columns < 0 || rows < 0 || columns > planetMapStoreSide || rows > planetMapStoreSide)
     columns = rows = 0;
+  if (!planetMap.cells.assign(size_t(columns) * size_t(rows))) columns = rows = 0;
   planetMap.columns = columns;
   planetMap.rows = rows;
-  planetMap.cells.assign(size_t(columns) * size_t(rows), Tile());
 }
 
 void setUpPlanet(const Body& planet) {

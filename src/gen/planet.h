@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "gen/star_system.h"
+#include "gen/tile_store.h"
 #include "world/tile.h"
 
 extern const uint8_t vegetationSymbols[20];
@@ -13,7 +13,7 @@ extern const uint8_t vegetationSymbols[20];
 // [column][row] of 128 x 128 blocks of the current planet's map.
 struct PlanetMap {
   int32_t columns = 0, rows = 0;
-  std::vector<Tile> cells; // column-major: column * rows + row
+  TileStore cells; // column-major: column * rows + row
 
   Tile& at(int32_t column, int32_t row) { return cells[size_t(column) * rows + row]; }
   const Tile& at(int32_t column, int32_t row) const { return cells[size_t(column) * rows + row]; }
@@ -24,8 +24,10 @@ extern PlanetMap planetMap;
 constexpr int32_t planetMapStoreSide = 1025; // the start-up store; no planet needs more
 constexpr int32_t planetBlock = 128;         // planet-map cells per PlanetMap cell, each axis
 
-void createPlanetMapStore(); // start-up: 1025 x 1025 empty tiles
-// Old contents are discarded; every cell empty. Sizes outside 0..1025 give 0 x 0.
+// Start-up: 1025 x 1025 empty tiles, resident only once written.
+void createPlanetMapStore();
+// Old contents are discarded; every cell empty. Sizes outside 0..1025, or
+// memory that cannot be had, give 0 x 0.
 void resizePlanetMap(int32_t columns, int32_t rows);
 
 void setUpPlanet(const Body& planet);

@@ -17,7 +17,7 @@ using PlanetTest = PlanetFixture;
 
 uint8_t at(double u, double scale, double offset = 0) { return roundLowByte(u * scale + offset); }
 
-std::vector<Tile> mapCells() { return planetMap.cells; }
+std::vector<Tile> mapCells() { return {planetMap.cells.begin(), planetMap.cells.end()}; }
 } // namespace
 
 TEST_F(PlanetTest, TerrainClassesFollowTheDrawOrder) {
