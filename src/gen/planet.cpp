@@ -11,6 +11,7 @@
 #include "app/timers.h"
 #include "gen/galaxy.h"
 #include "gen/noise.h"
+#include "gen/planet_sample.h"
 #include "gen/random.h"
 #include "gen/sources.h"
 #include "world/tables.h"
@@ -26,7 +27,7 @@ const Name waterName("water"), lavaName("lava"), snowName("snow"), iceName("ice"
 const Name rockName("rock"), groundName("ground"), desertName("desert"), hillName("hill");
 const Name lowMountainName("low mountain"), highMountainName("high mountain");
 const Name lowMountainsName("low mountains"), highMountainsName("high mountains");
-const Name planetName("planet"), distantStarName("distant star"), emptinessName("emptiness");
+const Name distantStarName("distant star"), emptinessName("emptiness");
 const Name vegetationNames[5] = {"tundra-like vegetation", "forest-like vegetation",
                                  "swamp-like vegetation", "savanna-like vegetation",
                                  "jungle-like vegetation"};
@@ -189,32 +190,6 @@ void buildTerrainClasses(double seed) {
   slots[20] = Glyph();
 }
 
-void buildPlanetMap(const Body& planet) {
-  if (planet.kind == 0) return;
-  resizePlanetMap(planet.width / planetBlock, planet.height / planetBlock);
-  // The samples must be of this planet, whatever the sources held before.
-  const Body* bound = generatorSources.planet;
-  generatorSources.planet = &planet;
-  static const int offsets[4] = {1, 33, 65, 97};
-  for (int32_t i = 0; i < planetMap.rows; ++i) {
-    for (int32_t j = 0; j < planetMap.columns; ++j) {
-      int red = 0, green = 0, blue = 0;
-      for (int a : offsets) {
-        for (int b : offsets) {
-          Tile sample = planetMapTile(j * planetBlock + b, i * planetBlock + a);
-          red += sample.top.r;
-          green += sample.top.g;
-          blue += sample.top.b;
-        }
-      }
-      Glyph top(176, roundLowByte(red / 16.0), roundLowByte(green / 16.0),
-                roundLowByte(blue / 16.0), planetName);
-      planetMap.at(j, i) = Tile(top, Glyph(), 0, planetRotation);
-    }
-  }
-  generatorSources.planet = bound;
-}
-
 Tile orbitTile(int32_t x, int32_t y) {
   int64_t radius = roundInt64(generatorSources.planet->height * 0.5 / 128);
   if (distance(x, y, 512, 512) <= double(radius)) return rotatedCell(x, y, radius);
@@ -234,17 +209,8 @@ Tile planetMapTile(int32_t x, int32_t y) {
   if (planet.kind == 1) return gasGiantTile(x, y);
   int32_t w = planet.width, h = planet.height;
   if (w <= 0 || h <= 0) return Tile(); // no planet to sample
-  int32_t row = wrapCoordinate(y, h);
-  double px = wrapCoordinate(x, w), fy = row;
-  uint8_t e = fractalNoise(px, fy, w, h, 16, 1);
-  uint8_t tn = fractalNoise(px, fy, w, h, 8, 4);
-  uint8_t t = planetTemperature(tn, e, row, h);
-  uint8_t m = 0, v = 0;
-  if (planet.kind == 3) {
-    v = fractalNoise(px, fy, w, h, 16, 2);
-    m = fractalNoise(px, fy, w, h, 32, 3);
-  }
-  Tile tile = terrainTile(e, t, m, v);
+  TerrainSample s = terrainSample({w, h, planet.kind}, wrapCoordinate(x, w), wrapCoordinate(y, h));
+  Tile tile = terrainTile(s.elevation, s.temperature, s.humidity, s.vegetation);
   jitterTile(tile, 25);
   return tile;
 }
@@ -263,19 +229,9 @@ Tile terrainTile(uint8_t e, uint8_t t, uint8_t m, uint8_t v) {
 Tile gasGiantTile(int32_t x, int32_t y) {
   int32_t s = generatorSources.interstellar->extent;
   if (s <= 0) return Tile();
-  double px = wrapCoordinate(x, s), py = wrapCoordinate(y, s);
-  auto band = [&](int table) { return fractalNoise(px, py, s, s, 128, table); };
-  uint8_t r = 0, g = 0, b = 0;
-  switch (generatorSources.planet->palette) {
-    case 1: r = band(1), g = band(2); break;
-    case 2: r = band(1), b = band(3); break;
-    case 3: g = band(2), b = band(3); break;
-    case 4: r = g = band(1), b = band(3); break;
-    case 5: r = b = band(1), g = band(2); break;
-    case 6: r = band(1), g = b = band(2); break;
-    default: break;
-  }
-  return Tile(Glyph(176, r, g, b, Name()), Glyph(), 0, nullptr);
+  BandColour c = gasGiantBands(wrapCoordinate(x, s), wrapCoordinate(y, s), s,
+                               generatorSources.planet->palette);
+  return Tile(Glyph(176, c.r, c.g, c.b, Name()), Glyph(), 0, nullptr);
 }
 
 Tile waterShimmer(Tile tile, int32_t x, int32_t y) {

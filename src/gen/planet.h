@@ -32,8 +32,13 @@ void resizePlanetMap(int32_t columns, int32_t rows);
 
 void setUpPlanet(const Body& planet);
 void buildTerrainClasses(double seed); // seed -1 continues the shared sequence
-// Samples planetMapTile for `planet` (bound as the current planet while it runs).
+// Samples planetMapTile for `planet` (whatever planet the sources hold), its
+// rows spread over threads; the cells and the draws taken from the shared
+// sequence are those of a build on one thread.
 void buildPlanetMap(const Body& planet);
+void setPlanetBuildThreads(int count); // 0 (the default, and below 0): all cores
+int planetBuildThreads(int rows);      // the threads a build of `rows` rows uses
+void resetPlanetBuildSettings();
 
 Tile orbitTile(int32_t x, int32_t y);
 Tile planetRotation(Tile tile, int32_t x, int32_t y);

@@ -1,0 +1,171 @@
+// The planet map seen from orbit, built on several threads. The noise of the
+// samples, the costly part, runs on any thread; the jitter draws, whose number
+// depends on the tile each sample makes, are taken on the calling thread in
+// the order of a plain build, so that the cells and the shared sequence end
+// exactly as a build on one thread leaves them.
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "app/platform/rounding.h"
+#include "gen/galaxy.h"
+#include "gen/planet.h"
+#include "gen/planet_sample.h"
+#include "gen/random.h"
+#include "gen/sources.h"
+
+namespace {
+struct BuildSettings {
+  int threads = 0; // 0: all cores
+};
+BuildSettings buildSettings;
+
+const Name planetName("planet");
+constexpr int samplesPerCell = 16;
+constexpr int32_t sampleOffsets[4] = {1, 33, 65, 97};
+
+// A terrain sample's top colour before its jitter, and which layers draw.
+struct PendingSample {
+  uint8_t r = 0, g = 0, b = 0;
+  uint8_t drawingLayers = 0; // bit 0 top, bit 1 ground: symbol not 0
+};
+
+struct Build {
+  PlanetShape shape;
+  uint8_t palette = 0;
+  int32_t extent = 0; // gas giants' band wrap
+  int32_t columns = 0, rows = 0;
+  std::vector<PendingSample> pending; // terrain only: [row][column][sample]
+  std::unique_ptr<std::atomic<uint8_t>[]> sampled; // per row: 1 once its samples are in
+  std::atomic<int32_t> nextRow{0};
+  void (*sampleRow)(Build&, int32_t) = nullptr;
+  void (*finishRow)(Build&, int32_t) = nullptr; // calling thread, rows in order
+};
+
+Tile mapCell(int red, int green, int blue) {
+  Glyph top(176, roundLowByte(red / 16.0), roundLowByte(green / 16.0), roundLowByte(blue / 16.0),
+            planetName);
+  return Tile(top, Glyph(), 0, planetRotation);
+}
+
+// Bands take no draw, so a gas giant's row is finished where it is sampled.
+void sampleBandRow(Build& build, int32_t i) {
+  for (int32_t j = 0; j < build.columns; ++j) {
+    int red = 0, green = 0, blue = 0;
+    for (int32_t a : sampleOffsets)
+      for (int32_t b : sampleOffsets) {
+        if (build.extent <= 0) continue; // no space to wrap in: black samples
+        BandColour c = gasGiantBands(wrapCoordinate(j * planetBlock + b, build.extent),
+                                     wrapCoordinate(i * planetBlock + a, build.extent),
+                                     build.extent, build.palette);
+        red += c.r, green += c.g, blue += c.b;
+      }
+    planetMap.at(j, i) = mapCell(red, green, blue);
+  }
+}
+
+void sampleTerrainRow(Build& build, int32_t i) {
+  const PlanetShape& shape = build.shape;
+  PendingSample* out = &build.pending[size_t(i) * size_t(build.columns) * samplesPerCell];
+  for (int32_t j = 0; j < build.columns; ++j)
+    for (int32_t a : sampleOffsets)
+      for (int32_t b : sampleOffsets) {
+        TerrainSample s = terrainSample(shape, wrapCoordinate(j * planetBlock + b, shape.width),
+                                        wrapCoordinate(i * planetBlock + a, shape.height));
+        Tile t = terrainTile(s.elevation, s.temperature, s.humidity, s.vegetation);
+        out->r = t.top.r, out->g = t.top.g, out->b = t.top.b;
+        out->drawingLayers = uint8_t((t.top.symbol != 0) | (t.ground.symbol != 0) << 1);
+        ++out;
+      }
+}
+
+void finishTerrainRow(Build& build, int32_t i) {
+  const PendingSample* in = &build.pending[size_t(i) * size_t(build.columns) * samplesPerCell];
+  for (int32_t j = 0; j < build.columns; ++j) {
+    int red = 0, green = 0, blue = 0;
+    for (int k = 0; k < samplesPerCell; ++k, ++in) {
+      // jitterTile itself, on a tile with the sample's layers, so the draws
+      // and their clamping are those of planetMapTile.
+      Tile t;
+      t.top.r = in->r, t.top.g = in->g, t.top.b = in->b;
+      t.top.symbol = in->drawingLayers & 1;
+      t.ground.symbol = (in->drawingLayers >> 1) & 1;
+      jitterTile(t, 25);
+      red += t.top.r, green += t.top.g, blue += t.top.b;
+    }
+    planetMap.at(j, i) = mapCell(red, green, blue);
+  }
+}
+
+void sampleOneRow(Build& build, int32_t i) {
+  build.sampleRow(build, i);
+  build.sampled[size_t(i)].store(1, std::memory_order_release);
+  build.sampled[size_t(i)].notify_one();
+}
+
+void sampleRows(Build& build) {
+  for (int32_t i; (i = build.nextRow.fetch_add(1, std::memory_order_relaxed)) < build.rows;)
+    sampleOneRow(build, i);
+}
+
+// The calling thread samples rows too and, between them, finishes every row
+// whose samples are in, strictly in row order.
+void runBuild(Build& build, int threads) {
+  std::vector<std::thread> workers;
+  for (int n = 1; n < threads; ++n) {
+    try {
+      workers.emplace_back(sampleRows, std::ref(build));
+    } catch (const std::system_error&) {
+      break; // fewer threads; the calling thread still samples every row left
+    }
+  }
+  for (int32_t finished = 0; finished < build.rows;) {
+    if (build.sampled[size_t(finished)].load(std::memory_order_acquire)) {
+      build.finishRow(build, finished++);
+      continue;
+    }
+    int32_t i = build.nextRow.fetch_add(1, std::memory_order_relaxed);
+    if (i < build.rows) sampleOneRow(build, i);
+    else build.sampled[size_t(finished)].wait(0, std::memory_order_acquire);
+  }
+  for (std::thread& worker : workers) worker.join();
+}
+
+void finishNothing(Build&, int32_t) {}
+} // namespace
+
+void setPlanetBuildThreads(int count) { buildSettings.threads = std::max(0, count); }
+
+int planetBuildThreads(int rows) {
+  const int cores = int(std::thread::hardware_concurrency()); // 0 when unknown
+  int n = buildSettings.threads > 0 ? buildSettings.threads : cores;
+  if (cores > 0) n = std::min(n, cores);
+  return std::max(1, std::min(n, rows));
+}
+
+void resetPlanetBuildSettings() { buildSettings = BuildSettings(); }
+
+void buildPlanetMap(const Body& planet) {
+  if (planet.kind == 0) return;
+  resizePlanetMap(planet.width / planetBlock, planet.height / planetBlock);
+  Build build;
+  build.columns = planetMap.columns;
+  build.rows = planetMap.rows;
+  if (build.columns == 0 || build.rows == 0) return;
+  build.shape = {planet.width, planet.height, planet.kind};
+  build.sampled = std::make_unique<std::atomic<uint8_t>[]>(size_t(build.rows));
+  if (planet.kind == 1) {
+    build.extent = generatorSources.interstellar->extent;
+    build.palette = planet.palette;
+    build.sampleRow = sampleBandRow;
+    build.finishRow = finishNothing;
+  } else {
+    build.pending.resize(size_t(build.rows) * size_t(build.columns) * samplesPerCell);
+    build.sampleRow = sampleTerrainRow;
+    build.finishRow = finishTerrainRow;
+  }
+  runBuild(build, planetBuildThreads(build.rows));
+}

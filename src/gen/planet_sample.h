@@ -1,0 +1,26 @@
+// The noise behind one planet-map cell and a gas giant's bands, computed so
+// that any thread may ask.
+#pragma once
+
+#include <cstdint>
+
+// Elevation, temperature, humidity and vegetation: terrainTile's inputs.
+struct TerrainSample {
+  uint8_t elevation = 0, temperature = 0, humidity = 0, vegetation = 0;
+};
+
+// The planet shape the values depend on; the tables hold the rest.
+struct PlanetShape {
+  int32_t width = 0, height = 0; // both above 0
+  int8_t kind = 0;               // humidity and vegetation only on 3 (gaia)
+};
+
+// (column, row) already wrapped into the map. Reads only the noise tables:
+// safe on several threads at once while no table is rebuilt.
+TerrainSample terrainSample(const PlanetShape& shape, int32_t column, int32_t row);
+
+struct BandColour {
+  uint8_t r = 0, g = 0, b = 0;
+};
+// A gas giant's bands at (x, y) already wrapped at `extent`. Any thread.
+BandColour gasGiantBands(double x, double y, int32_t extent, uint8_t palette);
