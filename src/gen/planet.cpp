@@ -209,7 +209,9 @@ Tile planetMapTile(int32_t x, int32_t y) {
   if (planet.kind == 1) return gasGiantTile(x, y);
   int32_t w = planet.width, h = planet.height;
   if (w <= 0 || h <= 0) return Tile(); // no planet to sample
-  TerrainSample s = terrainSample({w, h, planet.kind}, wrapCoordinate(x, w), wrapCoordinate(y, h));
+  // The noise is kept per cell; the terrain classes may have changed since and
+  // the jitter draws every time, so both run on each call.
+  TerrainSample s = keptTerrainSample({w, h, planet.kind}, wrapCoordinate(x, w), wrapCoordinate(y, h));
   Tile tile = terrainTile(s.elevation, s.temperature, s.humidity, s.vegetation);
   jitterTile(tile, 25);
   return tile;
@@ -241,7 +243,7 @@ Tile waterShimmer(Tile tile, int32_t x, int32_t y) {
     shimmer.phase = uint16_t((shimmer.phase + 1) % 64);
     shimmer.lastTime = now;
   }
-  tile.top.b = fractalNoise(double(x) + shimmer.phase, double(y) + shimmer.phase, 64, 64, 16, 5);
+  tile.top.b = shimmerNoise(x, y, shimmer.phase);
   return tile;
 }
 

@@ -1,8 +1,52 @@
-// Planet-map noise: the samples behind the terrain and a gas giant's bands.
+// Planet-map noise and the tables that keep it. The water of the planet level
+// is animated, so every frame asks again for each water cell's terrain and
+// shimmer noise; keeping those values makes the frame a few lookups. A kept
+// value is returned only for exactly the arguments and noise tables it was
+// computed from, so no output can change.
 #include "gen/planet_sample.h"
+
+#include <cstdint>
+#include <cstring>
 
 #include "gen/noise.h"
 #include "gen/planet.h"
+
+namespace {
+// Direct-mapped by the low bits of the wrapped cell; the key sits beside it.
+constexpr int keptSide = 128;
+
+struct KeptSample {
+  int32_t column = -1, row = -1; // -1: nothing kept (wrapped cells are never negative)
+  TerrainSample value;
+};
+
+// What a kept sample depends on besides its cell.
+struct SampleStamp {
+  uint64_t generation = 0; // noiseGeneration() starts at 1: the first call fills
+  int32_t width = 0, height = 0;
+  int8_t kind = 0;
+};
+
+// The shimmer repeats every 64 cells along each axis for whole, non-negative
+// arguments (every octave's wrap size, 64 / s, is a whole even number), so one
+// 64 x 64 table per generation serves every phase.
+constexpr int shimmerSide = 64;
+
+struct SampleTables {
+  SampleStamp stamp;
+  KeptSample kept[keptSide * keptSide];
+  uint64_t shimmerGeneration = 0;
+  bool shimmerKnown[shimmerSide * shimmerSide] = {};
+  uint8_t shimmer[shimmerSide * shimmerSide] = {};
+};
+
+SampleTables tables;
+
+bool sameStamp(const SampleStamp& a, const SampleStamp& b) {
+  return a.generation == b.generation && a.width == b.width && a.height == b.height &&
+         a.kind == b.kind;
+}
+} // namespace
 
 TerrainSample terrainSample(const PlanetShape& shape, int32_t column, int32_t row) {
   const int32_t w = shape.width, h = shape.height;
@@ -16,6 +60,21 @@ TerrainSample terrainSample(const PlanetShape& shape, int32_t column, int32_t ro
     s.humidity = fractalNoise(px, py, w, h, 32, 3);
   }
   return s;
+}
+
+TerrainSample keptTerrainSample(const PlanetShape& shape, int32_t column, int32_t row) {
+  const SampleStamp now{noiseGeneration(), shape.width, shape.height, shape.kind};
+  if (!sameStamp(tables.stamp, now)) {
+    for (KeptSample& k : tables.kept) k = KeptSample();
+    tables.stamp = now;
+  }
+  KeptSample& k = tables.kept[(column & (keptSide - 1)) * keptSide + (row & (keptSide - 1))];
+  if (k.column != column || k.row != row) {
+    k.value = terrainSample(shape, column, row);
+    k.column = column;
+    k.row = row;
+  }
+  return k.value;
 }
 
 BandColour gasGiantBands(double x, double y, int32_t extent, uint8_t palette) {
@@ -32,3 +91,24 @@ BandColour gasGiantBands(double x, double y, int32_t extent, uint8_t palette) {
   }
   return c;
 }
+
+uint8_t shimmerNoise(int32_t x, int32_t y, uint16_t phase) {
+  const int64_t sx = int64_t(x) + phase, sy = int64_t(y) + phase;
+  // Negative arguments wrap by the remainder's sign, and past INT32_MAX the
+  // lattice index saturates: neither repeats, so both take the plain call.
+  if (sx < 0 || sy < 0 || sx > INT32_MAX || sy > INT32_MAX)
+    return fractalNoise(double(x) + phase, double(y) + phase, 64, 64, 16, 5);
+  if (tables.shimmerGeneration != noiseGeneration()) {
+    std::memset(tables.shimmerKnown, 0, sizeof tables.shimmerKnown);
+    tables.shimmerGeneration = noiseGeneration();
+  }
+  const int i = int(sx & (shimmerSide - 1)), j = int(sy & (shimmerSide - 1));
+  const int k = i * shimmerSide + j;
+  if (!tables.shimmerKnown[k]) {
+    tables.shimmer[k] = fractalNoise(i, j, 64, 64, 16, 5);
+    tables.shimmerKnown[k] = true;
+  }
+  return tables.shimmer[k];
+}
+
+void resetPlanetSampleTables() { tables = SampleTables(); }

@@ -1,5 +1,5 @@
-// The noise behind one planet-map cell and a gas giant's bands, computed so
-// that any thread may ask.
+// The noise behind one planet-map cell, computed directly (any thread) or
+// kept in small tables while the noise tables stay the same (main thread).
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,18 @@ struct PlanetShape {
 // (column, row) already wrapped into the map. Reads only the noise tables:
 // safe on several threads at once while no table is rebuilt.
 TerrainSample terrainSample(const PlanetShape& shape, int32_t column, int32_t row);
+// The same values, kept per cell in a direct-mapped table. Main thread only.
+TerrainSample keptTerrainSample(const PlanetShape& shape, int32_t column, int32_t row);
 
 struct BandColour {
   uint8_t r = 0, g = 0, b = 0;
 };
 // A gas giant's bands at (x, y) already wrapped at `extent`. Any thread.
 BandColour gasGiantBands(double x, double y, int32_t extent, uint8_t palette);
+
+// fractalNoise(x + phase, y + phase, 64, 64, 16, 5), kept per 64 x 64 cell
+// for the whole noise-table generation. Main thread only.
+uint8_t shimmerNoise(int32_t x, int32_t y, uint16_t phase);
+
+// Forgets every kept value (they would be recomputed anyway).
+void resetPlanetSampleTables();

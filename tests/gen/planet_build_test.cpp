@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/platform/rounding.h"
+#include "gen/planet_sample.h"
 #include "planet_fixture.h"
 
 namespace {
@@ -13,6 +14,7 @@ class ThreadedPlanetMap : public PlanetFixture {
   void SetUp() override {
     PlanetFixture::SetUp();
     resetPlanetBuildSettings();
+    resetPlanetSampleTables();
   }
   void TearDown() override {
     resetPlanetBuildSettings();
