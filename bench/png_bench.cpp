@@ -1,28 +1,35 @@
-// Cost of one F10 screenshot of the 1024 x 768 page: capture, level-9
-// compression and the write, on a quiet page and on a busy one.
+// Cost of one F10 screenshot of a game screen: the level-9 compression the
+// file format asks for, alone, and the whole write around it; and the write
+// of a worst-case page of random colours.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "app/game.h"
 #include "app/platform/platform.h"
-#include "nav/world_state.h"
 #include "shot/png.h"
-#include "ui/screens.h"
 
 namespace {
 
-// The help page: mostly black, the cheapest picture the game shows.
-void drawQuietPage() {
-  clearPage();
-  drawHelpScreen(Interstellar);
+// The start location after a few frames: the view, margins and panels.
+void drawGameScreen() {
+  usePlatform(headlessBackend());
+  postKey(" ");
+  FILE* sink = std::fopen("/dev/null", "w");
+  startGame({"quorvane"}, sink, sink);
+  std::fclose(sink);
+  for (int i = 0; i < 30; ++i) runFrame();
 }
 
-// A full view of coloured glyphs beside text margins, like a dense planet.
+// A full view of random glyphs in random colours: the most the deflater has to do.
 void drawBusyPage() {
-  clearPage();
+  drawGameScreen();
   uint32_t state = 12345;
   auto next = [&state] { return state = state * 1664525u + 1013904223u; };
   for (int cy = 0; cy < 73; ++cy)
@@ -30,23 +37,38 @@ void drawBusyPage() {
       char symbol = static_cast<char>(next() >> 24);
       drawText(224 + 8 * cx, 56 + 8 * cy, std::string_view(&symbol, 1), 0xFF000000u | (next() >> 8));
     }
-  for (int row = 0; row < 96; row += 2) drawText(0, 8 * row, "Coords: 4194312 - 4194292", 0xFF502828u);
 }
 
-void writeScreenshot(benchmark::State& state, void (*draw)()) {
-  usePlatform(headlessBackend());
-  std::string error;
-  if (!openWindow("bench", error)) {
-    state.SkipWithError(error.c_str());
-    return;
+void BM_Compress9(benchmark::State& state) {
+  drawGameScreen();
+  std::vector<Bytef> raw;
+  for (int y = 0; y < screenHeight; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < screenWidth; ++x) {
+      uint32_t p = readPixel(x, y);
+      raw.insert(raw.end(), {Bytef(p >> 16), Bytef(p >> 8), Bytef(p)});
+    }
   }
+  std::vector<Bytef> packed(compressBound(uLong(raw.size())));
+  for (auto _ : state) {
+    uLongf size = uLongf(packed.size());
+    if (compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 9) != Z_OK) {
+      state.SkipWithError("compress2 failed");
+      break;
+    }
+    benchmark::DoNotOptimize(packed.data());
+  }
+  endGame();
+}
+
+void writeScreenshots(benchmark::State& state, void (*draw)()) {
+  draw();
   char pattern[] = "/tmp/quorvane-png-bench-XXXXXX";
   if (!mkdtemp(pattern)) {
     state.SkipWithError("no temporary directory");
     return;
   }
   const std::string dir = pattern, name = dir + "/shot12345.png";
-  draw();
   for (auto _ : state) {
     if (writePng(name) != 0) {
       state.SkipWithError("writePng failed");
@@ -55,13 +77,14 @@ void writeScreenshot(benchmark::State& state, void (*draw)()) {
   }
   unlink(name.c_str());
   rmdir(dir.c_str());
-  closeWindow();
+  endGame();
 }
 
-void WritePngQuietPage(benchmark::State& state) { writeScreenshot(state, drawQuietPage); }
-void WritePngBusyPage(benchmark::State& state) { writeScreenshot(state, drawBusyPage); }
+void BM_WritePng(benchmark::State& state) { writeScreenshots(state, drawGameScreen); }
+void BM_WritePngBusyPage(benchmark::State& state) { writeScreenshots(state, drawBusyPage); }
 
-BENCHMARK(WritePngQuietPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(WritePngBusyPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compress9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePngBusyPage)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "app/platform/platform.h"
@@ -34,28 +35,73 @@ void putChunk(Bytes& out, const char type[4], const unsigned char* data, size_t 
   put32(out, static_cast<uint32_t>(crc));
 }
 
-// The scanlines, each a filter byte 0 and its pixel entries, read under the lock.
-Bytes captureScanlines(const ScreenInfo& screen, bool palette) {
-  size_t entry = palette ? 1 : 3;
-  size_t stride = 1 + entry * static_cast<size_t>(screen.width);
-  Bytes raw(stride * static_cast<size_t>(screen.height));
-  lockScreen();
-  for (int y = 0; y < screen.height; ++y) {
-    unsigned char* line = raw.data() + stride * static_cast<size_t>(y);
-    *line++ = 0;
-    for (int x = 0; x < screen.width; ++x) {
-      uint32_t p = readPixel(x, y);
-      if (palette) {
-        *line++ = static_cast<unsigned char>(p);
-      } else {
-        *line++ = static_cast<unsigned char>(p >> 16);
-        *line++ = static_cast<unsigned char>(p >> 8);
-        *line++ = static_cast<unsigned char>(p);
-      }
+// Scanline y: a filter byte 0 and its pixel entries. Pixels beyond the page
+// read 0, as readPixel gives them.
+void captureScanline(const ScreenInfo& screen, bool palette, int y, unsigned char* line) {
+  const uint32_t* row = y < screenHeight ? drawingPage().pixels.data() + size_t(y) * screenWidth : nullptr;
+  *line++ = 0;
+  if (row && !palette && screen.width <= screenWidth) {
+    // One four-byte store a pixel, red first; the next pixel overwrites the
+    // fourth byte, and the line has one spare byte for the last.
+    for (int x = 0; x < screen.width; ++x, line += 3) {
+      uint32_t p = row[x];
+      unsigned char rgbx[4] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                               static_cast<unsigned char>(p), 0};
+      std::memcpy(line, rgbx, 4);
+    }
+    return;
+  }
+  for (int x = 0; x < screen.width; ++x) {
+    uint32_t p = row && x < screenWidth ? row[x] : 0;
+    if (palette) {
+      *line++ = static_cast<unsigned char>(p);
+    } else {
+      *line++ = static_cast<unsigned char>(p >> 16);
+      *line++ = static_cast<unsigned char>(p >> 8);
+      *line++ = static_cast<unsigned char>(p);
     }
   }
+}
+
+// Deflates what z holds, growing `packed` whenever it fills; with Z_FINISH
+// until the stream ends, otherwise until all input is taken.
+int deflateInto(z_stream& z, Bytes& packed, int flush) {
+  for (;;) {
+    if (z.avail_out == 0) {
+      size_t used = packed.size();
+      packed.resize(2 * used);
+      z.next_out = packed.data() + used;
+      z.avail_out = static_cast<uInt>(packed.size() - used);
+    }
+    int status = deflate(&z, flush);
+    if (status == Z_STREAM_END || (status != Z_OK && status != Z_BUF_ERROR)) return status;
+    if (flush == Z_NO_FLUSH && z.avail_in == 0) return Z_OK;
+  }
+}
+
+// The zlib stream of all scanlines, read under the lock. Fed to deflate a
+// line at a time, which gives the bytes of one compress2 call over them all
+// without ever holding the whole picture.
+bool deflateScanlines(const ScreenInfo& screen, bool palette, Bytes& packed) {
+  size_t stride = 1 + (palette ? 1 : 3) * static_cast<size_t>(screen.width);
+  Bytes line(stride + 1);
+  packed.resize(1 << 16); // a game screen mostly fits
+  z_stream z = {};
+  if (deflateInit(&z, 9) != Z_OK) return false;
+  z.next_out = packed.data();
+  z.avail_out = static_cast<uInt>(packed.size());
+  int status = Z_OK;
+  lockScreen();
+  for (int y = 0; y < screen.height && status == Z_OK; ++y) {
+    captureScanline(screen, palette, y, line.data());
+    z.next_in = line.data();
+    z.avail_in = static_cast<uInt>(stride);
+    status = deflateInto(z, packed, y + 1 == screen.height ? Z_FINISH : Z_NO_FLUSH);
+  }
   unlockScreen();
-  return raw;
+  packed.resize(z.total_out);
+  deflateEnd(&z);
+  return status == Z_STREAM_END;
 }
 
 // The whole file in memory; false when the picture cannot be encoded.
@@ -85,13 +131,10 @@ bool encodePng(const ScreenInfo& screen, Bytes& file) {
     putChunk(file, "PLTE", entries.data(), entries.size());
   }
 
-  Bytes raw = captureScanlines(screen, palette);
-  uLong rawSize = static_cast<uLong>(raw.size());
-  uLongf packedSize = compressBound(rawSize);
-  Bytes packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), rawSize, 9) != Z_OK) return false;
-  if (packedSize > 0x7FFFFFFFu) return false; // a PNG chunk length is 31 bits
-  putChunk(file, "IDAT", packed.data(), packedSize);
+  Bytes packed;
+  if (!deflateScanlines(screen, palette, packed)) return false;
+  if (packed.size() > 0x7FFFFFFFu) return false; // a PNG chunk length is 31 bits
+  putChunk(file, "IDAT", packed.data(), packed.size());
   putChunk(file, "IEND", nullptr, 0);
   return true;
 }

@@ -110,42 +110,55 @@ class PngWriter : public ::testing::Test {
   }
 };
 
-TEST_F(PngWriter, LaysTheFileOutAsThreeChunksWithOneIdat) {
-  drawFixture();
-  std::string name = dir + "/shot.png";
-  ASSERT_EQ(writePng(name), 0);
-  Bytes file = readFile(name);
-
-  const Bytes head = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                      0, 0, 4, 0, 0, 0, 3, 0, 8, 2, 0, 0, 0};
-  const Bytes tail = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-  ASSERT_GT(file.size(), head.size() + tail.size());
-  EXPECT_TRUE(std::equal(head.begin(), head.end(), file.begin()));
-  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), file.end() - long(tail.size())));
-
-  std::vector<Chunk> chunks;
-  ASSERT_TRUE(parseChunks(file, chunks));
-  ASSERT_EQ(chunks.size(), 3u);
-  EXPECT_EQ(chunks[0].type, "IHDR");
-  EXPECT_EQ(chunks[1].type, "IDAT");
-  EXPECT_EQ(chunks[2].type, "IEND");
-  for (const Chunk& c : chunks) EXPECT_TRUE(c.crcMatches) << c.type;
-
-  // The stream is compress2's at level 9, and holds unfiltered RGB scanlines.
-  const Page& page = drawingPage();
-  Bytes raw(768 * 3073);
-  for (int y = 0; y < 768; ++y) {
-    raw[size_t(y) * 3073] = 0;
-    for (int x = 0; x < 1024; ++x)
-      for (int c = 0; c < 3; ++c)
-        raw[size_t(y) * 3073 + 1 + size_t(x) * 3 + size_t(c)] =
-            static_cast<unsigned char>(page.pixels[size_t(y) * 1024 + size_t(x)] >> (16 - 8 * c));
+// Random colours over most of the page: a stream far larger than the first
+// output buffer, made of many deflate blocks.
+void drawNoise() {
+  clearPage();
+  uint32_t state = 2463534242u;
+  for (uint32_t& p : drawingPage().pixels) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    p = (state & 7) ? 0xFF000000u | (state >> 8) : 0xFF000000u;
   }
-  uLongf packedSize = compressBound(raw.size());
-  Bytes packed(packedSize);
-  ASSERT_EQ(compress2(packed.data(), &packedSize, raw.data(), raw.size(), 9), Z_OK);
-  packed.resize(packedSize);
-  EXPECT_EQ(chunks[1].data, packed);
+}
+
+TEST_F(PngWriter, LaysTheFileOutAsThreeChunksWithOneIdat) {
+  for (void (*draw)() : {drawFixture, drawNoise}) {
+    draw();
+    std::string name = dir + "/shot.png";
+    ASSERT_EQ(writePng(name), 0);
+    Bytes file = readFile(name);
+
+    const Bytes head = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                        0, 0, 4, 0, 0, 0, 3, 0, 8, 2, 0, 0, 0};
+    const Bytes tail = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    ASSERT_GT(file.size(), head.size() + tail.size());
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), file.begin()));
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), file.end() - long(tail.size())));
+
+    std::vector<Chunk> chunks;
+    ASSERT_TRUE(parseChunks(file, chunks));
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].type, "IHDR");
+    EXPECT_EQ(chunks[1].type, "IDAT");
+    EXPECT_EQ(chunks[2].type, "IEND");
+    for (const Chunk& c : chunks) EXPECT_TRUE(c.crcMatches) << c.type;
+
+    // The stream is compress2's at level 9, and holds unfiltered RGB scanlines.
+    const Page& page = drawingPage();
+    Bytes raw(768 * 3073);
+    for (int y = 0; y < 768; ++y) {
+      raw[size_t(y) * 3073] = 0;
+      for (int x = 0; x < 1024; ++x)
+        for (int c = 0; c < 3; ++c)
+          raw[size_t(y) * 3073 + 1 + size_t(x) * 3 + size_t(c)] =
+              static_cast<unsigned char>(page.pixels[size_t(y) * 1024 + size_t(x)] >> (16 - 8 * c));
+    }
+    uLongf packedSize = compressBound(raw.size());
+    Bytes packed(packedSize);
+    ASSERT_EQ(compress2(packed.data(), &packedSize, raw.data(), raw.size(), 9), Z_OK);
+    packed.resize(packedSize);
+    EXPECT_EQ(chunks[1].data, packed);
+  }
 }
 
 TEST_F(PngWriter, LibpngReadsBackExactlyThePage) {
