@@ -190,6 +190,22 @@ void buildTerrainClasses(double seed) {
   slots[20] = Glyph();
 }
 
+// Here, beside planetTemperature, which it then inlines: the build calls it
+// two million times for the largest planets.
+TerrainSample terrainSample(const PlanetShape& shape, int32_t column, int32_t row) {
+  const int32_t w = shape.width, h = shape.height;
+  const double px = column, py = row;
+  TerrainSample s;
+  s.elevation = fractalNoise(px, py, w, h, 16, 1);
+  uint8_t tn = fractalNoise(px, py, w, h, 8, 4);
+  s.temperature = planetTemperature(tn, s.elevation, row, h);
+  if (shape.kind == 3) {
+    s.vegetation = fractalNoise(px, py, w, h, 16, 2);
+    s.humidity = fractalNoise(px, py, w, h, 32, 3);
+  }
+  return s;
+}
+
 Tile orbitTile(int32_t x, int32_t y) {
   int64_t radius = roundInt64(generatorSources.planet->height * 0.5 / 128);
   if (distance(x, y, 512, 512) <= double(radius)) return rotatedCell(x, y, radius);

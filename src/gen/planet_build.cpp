@@ -25,9 +25,11 @@ BuildSettings buildSettings;
 
 const Name planetName("planet");
 constexpr int samplesPerCell = 16;
+constexpr int32_t jitterAmount = 25; // planetMapTile's jitterTile(tile, 25)
 constexpr int32_t sampleOffsets[4] = {1, 33, 65, 97};
 
-// A terrain sample's top colour before its jitter, and which layers draw.
+// A terrain sample's top colour before its jitter and which layers draw, or a
+// gas giant's finished cell colour.
 struct PendingSample {
   uint8_t r = 0, g = 0, b = 0;
   uint8_t drawingLayers = 0; // bit 0 top, bit 1 ground: symbol not 0
@@ -38,33 +40,44 @@ struct Build {
   uint8_t palette = 0;
   int32_t extent = 0; // gas giants' band wrap
   int32_t columns = 0, rows = 0;
-  std::vector<PendingSample> pending; // terrain only: [row][column][sample]
+  // Written by the sampling threads, read by the calling thread, which alone
+  // writes the planet map: terrain [row][column][sample], bands [row][column].
+  std::vector<PendingSample> pending;
+  std::vector<int32_t> offsets; // the jitter draws of the row being finished
   std::unique_ptr<std::atomic<uint8_t>[]> sampled; // per row: 1 once its samples are in
   std::atomic<int32_t> nextRow{0};
   void (*sampleRow)(Build&, int32_t) = nullptr;
   void (*finishRow)(Build&, int32_t) = nullptr; // calling thread, rows in order
 };
 
-Tile mapCell(int red, int green, int blue) {
-  Glyph top(176, roundLowByte(red / 16.0), roundLowByte(green / 16.0), roundLowByte(blue / 16.0),
-            planetName);
-  return Tile(top, Glyph(), 0, planetRotation);
+uint8_t average(int sum) { return roundLowByte(sum / 16.0); }
+
+Tile mapCell(uint8_t r, uint8_t g, uint8_t b) {
+  return Tile(Glyph(176, r, g, b, planetName), Glyph(), 0, planetRotation);
 }
 
-// Bands take no draw, so a gas giant's row is finished where it is sampled.
+int32_t wrapBand(int32_t v, int32_t extent) { return v < extent ? v : wrapCoordinate(v, extent); }
+
+// Bands take no draw: a gas giant's cells are averaged where they are sampled.
 void sampleBandRow(Build& build, int32_t i) {
-  for (int32_t j = 0; j < build.columns; ++j) {
+  PendingSample* out = &build.pending[size_t(i) * size_t(build.columns)];
+  for (int32_t j = 0; j < build.columns; ++j, ++out) {
     int red = 0, green = 0, blue = 0;
     for (int32_t a : sampleOffsets)
       for (int32_t b : sampleOffsets) {
         if (build.extent <= 0) continue; // no space to wrap in: black samples
-        BandColour c = gasGiantBands(wrapCoordinate(j * planetBlock + b, build.extent),
-                                     wrapCoordinate(i * planetBlock + a, build.extent),
-                                     build.extent, build.palette);
+        BandColour c = gasGiantBands(wrapBand(j * planetBlock + b, build.extent),
+                                     wrapBand(i * planetBlock + a, build.extent), build.extent,
+                                     build.palette);
         red += c.r, green += c.g, blue += c.b;
       }
-    planetMap.at(j, i) = mapCell(red, green, blue);
+    out->r = average(red), out->g = average(green), out->b = average(blue);
   }
+}
+
+void finishBandRow(Build& build, int32_t i) {
+  const PendingSample* in = &build.pending[size_t(i) * size_t(build.columns)];
+  for (int32_t j = 0; j < build.columns; ++j, ++in) planetMap.at(j, i) = mapCell(in->r, in->g, in->b);
 }
 
 void sampleTerrainRow(Build& build, int32_t i) {
@@ -73,8 +86,8 @@ void sampleTerrainRow(Build& build, int32_t i) {
   for (int32_t j = 0; j < build.columns; ++j)
     for (int32_t a : sampleOffsets)
       for (int32_t b : sampleOffsets) {
-        TerrainSample s = terrainSample(shape, wrapCoordinate(j * planetBlock + b, shape.width),
-                                        wrapCoordinate(i * planetBlock + a, shape.height));
+        // Every sample lies inside the map: no wrap needed.
+        TerrainSample s = terrainSample(shape, j * planetBlock + b, i * planetBlock + a);
         Tile t = terrainTile(s.elevation, s.temperature, s.humidity, s.vegetation);
         out->r = t.top.r, out->g = t.top.g, out->b = t.top.b;
         out->drawingLayers = uint8_t((t.top.symbol != 0) | (t.ground.symbol != 0) << 1);
@@ -83,20 +96,29 @@ void sampleTerrainRow(Build& build, int32_t i) {
 }
 
 void finishTerrainRow(Build& build, int32_t i) {
-  const PendingSample* in = &build.pending[size_t(i) * size_t(build.columns) * samplesPerCell];
+  const size_t first = size_t(i) * size_t(build.columns) * samplesPerCell;
+  const size_t count = size_t(build.columns) * samplesPerCell;
+  // The row's draws in one run, in the order planetMapTile's jitter takes them:
+  // per sample the top's, then the ground's.
+  size_t draws = 0;
+  for (size_t k = 0; k < count; ++k) {
+    uint8_t layers = build.pending[first + k].drawingLayers;
+    draws += (layers & 1) + (layers >> 1);
+  }
+  build.offsets.resize(draws);
+  randomInts(-jitterAmount, jitterAmount, build.offsets.data(), draws);
+  const PendingSample* in = &build.pending[first];
+  const int32_t* offset = build.offsets.data();
   for (int32_t j = 0; j < build.columns; ++j) {
     int red = 0, green = 0, blue = 0;
     for (int k = 0; k < samplesPerCell; ++k, ++in) {
-      // jitterTile itself, on a tile with the sample's layers, so the draws
-      // and their clamping are those of planetMapTile.
-      Tile t;
-      t.top.r = in->r, t.top.g = in->g, t.top.b = in->b;
-      t.top.symbol = in->drawingLayers & 1;
-      t.ground.symbol = (in->drawingLayers >> 1) & 1;
-      jitterTile(t, 25);
-      red += t.top.r, green += t.top.g, blue += t.top.b;
+      Glyph top;
+      top.r = in->r, top.g = in->g, top.b = in->b;
+      if (in->drawingLayers & 1) shiftGlyph(top, *offset++);
+      if (in->drawingLayers & 2) ++offset; // the ground's draw shows in no cell
+      red += top.r, green += top.g, blue += top.b;
     }
-    planetMap.at(j, i) = mapCell(red, green, blue);
+    planetMap.at(j, i) = mapCell(average(red), average(green), average(blue));
   }
 }
 
@@ -107,8 +129,11 @@ void sampleOneRow(Build& build, int32_t i) {
 }
 
 void sampleRows(Build& build) {
-  for (int32_t i; (i = build.nextRow.fetch_add(1, std::memory_order_relaxed)) < build.rows;)
+  for (;;) {
+    int32_t i = build.nextRow.fetch_add(1, std::memory_order_relaxed);
+    if (i >= build.rows) return;
     sampleOneRow(build, i);
+  }
 }
 
 // The calling thread samples rows too and, between them, finishes every row
@@ -133,8 +158,6 @@ void runBuild(Build& build, int threads) {
   }
   for (std::thread& worker : workers) worker.join();
 }
-
-void finishNothing(Build&, int32_t) {}
 } // namespace
 
 void setPlanetBuildThreads(int count) { buildSettings.threads = std::max(0, count); }
@@ -160,8 +183,9 @@ void buildPlanetMap(const Body& planet) {
   if (planet.kind == 1) {
     build.extent = generatorSources.interstellar->extent;
     build.palette = planet.palette;
+    build.pending.resize(size_t(build.rows) * size_t(build.columns)); // one per cell
     build.sampleRow = sampleBandRow;
-    build.finishRow = finishNothing;
+    build.finishRow = finishBandRow;
   } else {
     build.pending.resize(size_t(build.rows) * size_t(build.columns) * samplesPerCell);
     build.sampleRow = sampleTerrainRow;

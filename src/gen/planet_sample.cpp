@@ -48,20 +48,6 @@ bool sameStamp(const SampleStamp& a, const SampleStamp& b) {
 }
 } // namespace
 
-TerrainSample terrainSample(const PlanetShape& shape, int32_t column, int32_t row) {
-  const int32_t w = shape.width, h = shape.height;
-  const double px = column, py = row;
-  TerrainSample s;
-  s.elevation = fractalNoise(px, py, w, h, 16, 1);
-  uint8_t tn = fractalNoise(px, py, w, h, 8, 4);
-  s.temperature = planetTemperature(tn, s.elevation, row, h);
-  if (shape.kind == 3) {
-    s.vegetation = fractalNoise(px, py, w, h, 16, 2);
-    s.humidity = fractalNoise(px, py, w, h, 32, 3);
-  }
-  return s;
-}
-
 TerrainSample keptTerrainSample(const PlanetShape& shape, int32_t column, int32_t row) {
   const SampleStamp now{noiseGeneration(), shape.width, shape.height, shape.kind};
   if (!sameStamp(tables.stamp, now)) {

@@ -17,10 +17,14 @@ uint8_t clampChannel(int32_t value) {
   return static_cast<uint8_t>(value);
 }
 
-void shiftGlyph(Glyph& glyph, int32_t d) {
-  glyph.r = clampChannel(glyph.r + d);
-  glyph.g = clampChannel(glyph.g + d);
-  glyph.b = clampChannel(glyph.b + d);
+inline double nextUniform() { return static_cast<double>(sharedSequence() >> 11) * 0x1p-53; }
+
+inline int32_t drawInt(int32_t a, int32_t b) {
+  // The span is formed in double: b - a + 1 overflows 32 bits at the extremes,
+  // and every span of two int32 values is exact there.
+  double span = static_cast<double>(b) - static_cast<double>(a) + 1.0;
+  double u = nextUniform();
+  return roundInt(std::floor(u * span) + static_cast<double>(a));
 }
 } // namespace
 
@@ -29,16 +33,20 @@ void reseedRandom(double seed) {
   sharedSequence.seed(static_cast<uint64_t>(roundInt64(seed)));
 }
 
-double uniformRandom() { return static_cast<double>(sharedSequence() >> 11) * 0x1p-53; }
+double uniformRandom() { return nextUniform(); }
 
 void resetRandom() { sharedSequence = std::mt19937_64(); }
 
-int32_t randomInt(int32_t a, int32_t b) {
-  // The span is formed in double: b - a + 1 overflows 32 bits at the extremes,
-  // and every span of two int32 values is exact there.
-  double span = static_cast<double>(b) - static_cast<double>(a) + 1.0;
-  double u = uniformRandom();
-  return roundInt(std::floor(u * span) + static_cast<double>(a));
+int32_t randomInt(int32_t a, int32_t b) { return drawInt(a, b); }
+
+void randomInts(int32_t a, int32_t b, int32_t* out, size_t count) {
+  for (size_t i = 0; i < count; ++i) out[i] = drawInt(a, b);
+}
+
+void shiftGlyph(Glyph& glyph, int32_t d) {
+  glyph.r = clampChannel(glyph.r + d);
+  glyph.g = clampChannel(glyph.g + d);
+  glyph.b = clampChannel(glyph.b + d);
 }
 
 double distance(double x1, double y1, double x2, double y2) {
