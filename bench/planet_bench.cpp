@@ -39,7 +39,7 @@ struct BoundPlanet {
   }
 };
 
-// Arguments: width, kind, threads (0: all cores).
+// Arguments: width, kind, threads.
 void BM_BuildPlanetMap(benchmark::State& state) {
   BoundPlanet bound(int8_t(state.range(1)), int32_t(state.range(0)));
   setPlanetBuildThreads(int(state.range(2)));
@@ -47,7 +47,7 @@ void BM_BuildPlanetMap(benchmark::State& state) {
     buildPlanetMap(bound.planet);
     benchmark::DoNotOptimize(planetMap.cells.data());
   }
-  state.counters["threads"] = planetBuildThreads(bound.planet.height / 128);
+  state.counters["threads"] = planetBuildThreads(bound.planet.width / 128, bound.planet.height / 128);
   state.counters["samples"] = double(bound.planet.width / 128) * (bound.planet.height / 128) * 16;
 }
 

@@ -36,8 +36,11 @@ void buildTerrainClasses(double seed); // seed -1 continues the shared sequence
 // rows spread over threads; the cells and the draws taken from the shared
 // sequence are those of a build on one thread.
 void buildPlanetMap(const Body& planet);
-void setPlanetBuildThreads(int count); // 0 (the default, and below 0): all cores
-int planetBuildThreads(int rows);      // the threads a build of `rows` rows uses
+// 0 (the default, and below 0): as many cores as the map's size is worth.
+void setPlanetBuildThreads(int count);
+// The threads a build of this many PlanetMap cells uses: never more than the
+// cores or the rows.
+int planetBuildThreads(int32_t columns, int32_t rows);
 void resetPlanetBuildSettings();
 
 Tile orbitTile(int32_t x, int32_t y);

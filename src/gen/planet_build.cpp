@@ -27,6 +27,7 @@ const Name planetName("planet");
 constexpr int samplesPerCell = 16;
 constexpr int32_t jitterAmount = 25; // planetMapTile's jitterTile(tile, 25)
 constexpr int32_t sampleOffsets[4] = {1, 33, 65, 97};
+constexpr int64_t samplesPerThread = 4096; // the least work worth a thread of its own
 
 // A terrain sample's top colour before its jitter and which layers draw, or a
 // gas giant's finished cell colour.
@@ -162,11 +163,16 @@ void runBuild(Build& build, int threads) {
 
 void setPlanetBuildThreads(int count) { buildSettings.threads = std::max(0, count); }
 
-int planetBuildThreads(int rows) {
-  const int cores = int(std::thread::hardware_concurrency()); // 0 when unknown
-  int n = buildSettings.threads > 0 ? buildSettings.threads : cores;
-  if (cores > 0) n = std::min(n, cores);
-  return std::max(1, std::min(n, rows));
+int planetBuildThreads(int32_t columns, int32_t rows) {
+  const int cores = std::max(1, int(std::thread::hardware_concurrency())); // 0 when unknown
+  int n = buildSettings.threads;
+  if (n == 0) {
+    // Starting a thread costs about as much as a few hundred samples: small
+    // maps are done before more threads would have started.
+    int64_t samples = int64_t(std::max(0, columns)) * std::max(0, rows) * samplesPerCell;
+    n = int(std::min<int64_t>(cores, samples / samplesPerThread));
+  }
+  return std::max(1, std::min({n, cores, rows}));
 }
 
 void resetPlanetBuildSettings() { buildSettings = BuildSettings(); }
@@ -191,5 +197,5 @@ void buildPlanetMap(const Body& planet) {
     build.sampleRow = sampleTerrainRow;
     build.finishRow = finishTerrainRow;
   }
-  runBuild(build, planetBuildThreads(build.rows));
+  runBuild(build, planetBuildThreads(build.columns, build.rows));
 }

@@ -102,18 +102,22 @@ TEST_F(ThreadedPlanetMap, DrawsOnlyForTheLayersEachSampleHas) {
   }
 }
 
-TEST_F(ThreadedPlanetMap, ThreadCountFollowsTheSettingCoresAndRows) {
+TEST_F(ThreadedPlanetMap, ThreadCountFollowsTheSettingCoresAndMapSize) {
   const int cores = std::max(1, int(std::thread::hardware_concurrency()));
-  struct Row { int setting, rows, expected; };
-  const Row rows[] = {{0, 1000, std::min(cores, 1000)}, {-3, 1000, std::min(cores, 1000)},
-                      {1, 1000, 1},                     {2, 1000, std::min(cores, 2)},
-                      {64, 2, std::min(cores, 2)},      {0, 0, 1},
-                      {5000, 1025, std::min(cores, 1025)}};
+  struct Row { int setting; int32_t columns, rows; int expected; };
+  const Row rows[] = {
+      {0, 512, 256, cores},        {-3, 512, 256, cores},
+      {0, 4, 2, 1},                {0, 32, 16, std::min(cores, 2)},  // two threads' worth
+      {1, 512, 256, 1},            {2, 512, 256, std::min(cores, 2)},
+      {64, 4, 2, std::min(cores, 2)}, {5000, 1025, 1025, cores},
+      {0, 0, 0, 1},                {3, 5, 0, 1},
+  };
   for (const Row& r : rows) {
-    SCOPED_TRACE(testing::Message() << r.setting << " for " << r.rows << " rows");
+    SCOPED_TRACE(testing::Message() << r.setting << " for " << r.columns << " x " << r.rows);
     setPlanetBuildThreads(r.setting);
-    EXPECT_EQ(planetBuildThreads(r.rows), r.expected);
+    EXPECT_EQ(planetBuildThreads(r.columns, r.rows), std::min(r.expected, std::max(1, r.rows)));
   }
+  setPlanetBuildThreads(1);
   resetPlanetBuildSettings();
-  EXPECT_EQ(planetBuildThreads(1000), std::min(cores, 1000));
+  EXPECT_EQ(planetBuildThreads(512, 256), cores);
 }
