@@ -31,7 +31,15 @@ struct PermutationStore {
 };
 
 PermutationStore store;
-uint64_t generation = 1;
+uint64_t generation = 1;                // moves with every table's
+uint64_t tableGenerations[tableCount] = {};
+
+// One table as it is about to be stored.
+struct BuiltTable {
+  uint8_t permutation[512];
+  double latticeValues[256];
+  double cornerValues[512];
+};
 
 // Held in single precision before it meets the double.
 const double latticeFactor = static_cast<double>(0.507f);
@@ -117,9 +125,26 @@ void fillRampValues() {
 void resetNoiseTables() {
   std::memset(&store, 0, sizeof store);
   ++generation;
+  for (uint64_t& g : tableGenerations) ++g;
 }
 
 uint64_t noiseGeneration() { return generation; }
+
+uint64_t tableGeneration(int table) { return tableGenerations[tableIndex(table)]; }
+
+// Stores a table, moving the generations on only if anything changed: a
+// level change rebuilds tables from the seeds they were built from before.
+static void storeTable(int t, const BuiltTable& built) {
+  if (std::memcmp(store.permutation[t], built.permutation, sizeof built.permutation) == 0 &&
+      std::memcmp(store.latticeValues[t], built.latticeValues, sizeof built.latticeValues) == 0 &&
+      std::memcmp(store.cornerValues[t], built.cornerValues, sizeof built.cornerValues) == 0)
+    return;
+  std::memcpy(store.permutation[t], built.permutation, sizeof built.permutation);
+  std::memcpy(store.latticeValues[t], built.latticeValues, sizeof built.latticeValues);
+  std::memcpy(store.cornerValues[t], built.cornerValues, sizeof built.cornerValues);
+  ++generation;
+  ++tableGenerations[t];
+}
 
 void seedPermutationTables(double seed, int count) {
   if (seed != -1) reseedRandom(seed);
@@ -135,8 +160,8 @@ void buildPermutationTable(double seed, int table) {
     return;
   }
   if (t < 0 || t > 10) return; // no such table; nothing drawn
-  ++generation;
-  uint8_t* p = store.permutation[t];
+  BuiltTable built;
+  uint8_t* p = built.permutation;
   for (int i = 0; i < 256; ++i) p[i] = static_cast<uint8_t>(i);
   for (int i = 0; i < 256; ++i) {
     // A draw that rounds to 256 selects entry 0.
@@ -146,8 +171,9 @@ void buildPermutationTable(double seed, int table) {
     p[j] = held;
   }
   for (int i = 0; i < 256; ++i) p[i + 256] = p[i];
-  for (int i = 0; i < 256; ++i) store.latticeValues[t][i] = rampValues[p[i]] * latticeFactor;
-  for (int k = 0; k < 512; ++k) store.cornerValues[t][k] = store.latticeValues[t][p[k]];
+  for (int i = 0; i < 256; ++i) built.latticeValues[i] = rampValues[p[i]] * latticeFactor;
+  for (int k = 0; k < 512; ++k) built.cornerValues[k] = built.latticeValues[p[k]];
+  storeTable(t, built);
 }
 
 uint8_t permutationEntry(int table, int entry) {
@@ -184,8 +210,35 @@ uint8_t fractalNoise(double x, double y, double wrapWidth, double wrapHeight, do
   return static_cast<uint8_t>(static_cast<uint32_t>(r) & 0xFF);
 }
 
-uint8_t contrastCurve(uint8_t v, double offset, double base) {
+namespace {
+uint8_t plainContrast(uint8_t v, double offset, double base) {
   double e = v + offset - 255;
   if (!(e >= 0)) e = 0;
   return roundLowByte(255 - 255 * std::pow(base, e));
+}
+
+// The generators call the curve with a couple of fixed (offset, base) pairs
+// for every cell, and a byte has only 256 values: each pair's answers are
+// worked out once, by the same formula, and looked up after.
+struct ContrastTable {
+  uint64_t offset = 0, base = 0; // bit patterns: a NaN finds its own table
+  bool filled = false;
+  uint8_t value[256];
+};
+constexpr int contrastTables = 4;
+thread_local ContrastTable contrast[contrastTables];
+thread_local int contrastNext = 0;
+} // namespace
+
+uint8_t contrastCurve(uint8_t v, double offset, double base) {
+  const uint64_t o = std::bit_cast<uint64_t>(offset), b = std::bit_cast<uint64_t>(base);
+  for (const ContrastTable& t : contrast)
+    if (t.filled && t.offset == o && t.base == b) return t.value[v];
+  ContrastTable& t = contrast[contrastNext];
+  contrastNext = (contrastNext + 1) % contrastTables;
+  for (int i = 0; i < 256; ++i) t.value[i] = plainContrast(uint8_t(i), offset, base);
+  t.offset = o;
+  t.base = b;
+  t.filled = true;
+  return t.value[v];
 }

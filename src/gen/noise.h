@@ -7,9 +7,11 @@
 extern double rampValues[256];
 void fillRampValues(); // once at start-up, before anything else (also done at static init)
 void resetNoiseTables(); // every table back to all zeros, as before the first build
-// Moves on whenever any table changes, so that a value computed from the
-// tables can be kept while it stays the same.
+// Moves on whenever any table changes (a rebuild to the same contents is no
+// change), so that a value computed from the tables can be kept while it
+// stays the same.
 uint64_t noiseGeneration();
+uint64_t tableGeneration(int table); // the same for one table
 
 // Tables are numbered 1..10; 10 is never built. A seed of -1 continues the
 // shared random sequence instead of restarting it.

@@ -47,11 +47,13 @@ KeptMask keptMask;
 
 static const float* keptMaskValues(TransitionMask mask) {
   if (mask != radialMask && mask != inverseRadialMask && mask != noiseMask) return nullptr;
-  if (keptMask.mask != mask || keptMask.generation != noiseGeneration()) {
+  // Of the tables, the noise mask reads table 8 alone.
+  const uint64_t generation = mask == noiseMask ? tableGeneration(8) : 0;
+  if (keptMask.mask != mask || keptMask.generation != generation) {
     for (int dx = -viewRadius; dx <= viewRadius; ++dx)
       for (int dy = -viewRadius; dy <= viewRadius; ++dy) keptMask.value[cellIndex(dx, dy)] = mask(dx, dy);
     keptMask.mask = mask;
-    keptMask.generation = noiseGeneration();
+    keptMask.generation = generation;
   }
   return keptMask.value;
 }

@@ -250,8 +250,23 @@ TEST(NoiseGeneration, MovesOnWithEveryTableChange) {
   EXPECT_EQ(noiseGeneration(), built); // reading changes nothing
   buildPermutationTable(5, 12); // no such table: nothing changed
   EXPECT_EQ(noiseGeneration(), built);
+  uint64_t three = tableGeneration(3), four = tableGeneration(4);
+  buildPermutationTable(5, 3); // the same seed builds the same table: no change
+  EXPECT_EQ(noiseGeneration(), built);
+  EXPECT_EQ(tableGeneration(3), three);
+  buildPermutationTable(6, 3);
+  EXPECT_NE(noiseGeneration(), built);
+  EXPECT_NE(tableGeneration(3), three);
+  EXPECT_EQ(tableGeneration(4), four);
+  rampValues[7] = 0.125; // the table's values change though its order does not
+  three = tableGeneration(3);
+  buildPermutationTable(6, 3);
+  EXPECT_NE(tableGeneration(3), three);
+  fillRampValues();
+  built = noiseGeneration();
   resetNoiseTables();
   EXPECT_NE(noiseGeneration(), built);
+  EXPECT_NE(tableGeneration(4), four);
 }
 
 TEST(FractalNoise, RunsNoOctaveBelowScaleOne) {
@@ -289,4 +304,20 @@ TEST(ContrastCurve, IsZeroUpToTheOffsetThenRises) {
     SCOPED_TRACE(testing::Message() << row.v << " " << row.offset);
     EXPECT_EQ(contrastCurve(uint8_t(row.v), row.offset, row.base), row.expected);
   }
+}
+
+// Answers are kept per (offset, base); more pairs than are kept, taken in
+// turn, must each still give the formula's value.
+TEST(ContrastCurve, KeptAnswersMatchTheFormulaForEveryPair) {
+  const double offsets[] = {200, 100, 0, 300, -5, 127.5, std::nan(""), -0.0, 0.0, 1e308};
+  const double bases[] = {0.99, 0.5, 1.01};
+  for (int round = 0; round < 3; ++round)
+    for (double base : bases)
+      for (double offset : offsets)
+        for (int v = 0; v < 256; ++v) {
+          double e = v + offset - 255;
+          if (!(e >= 0)) e = 0;
+          uint8_t want = roundLowByte(255 - 255 * std::pow(base, e));
+          ASSERT_EQ(contrastCurve(uint8_t(v), offset, base), want) << v << " " << offset << " " << base;
+        }
 }
