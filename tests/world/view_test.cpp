@@ -125,6 +125,45 @@ TEST(ViewRefresh, ShiftsReuseExactlyTheCellsStillInView) {
   }
 }
 
+// The refresh moves cells inside the grid it is given; the result and the
+// order of the calls must be those of building a new grid from the old one.
+TEST(ViewRefresh, InPlaceMatchesBuildingANewGridFromTheOld) {
+  auto plainRefresh = [](const ViewGrid& old, int32_t x, int32_t y, int r) {
+    auto next = std::make_unique<ViewGrid>(x, y, old.generator);
+    for (int dy = -r; dy <= r; ++dy)
+      for (int dx = -r; dx <= r; ++dx) {
+        int ox = dx + x - old.originX, oy = dy + y - old.originY;
+        Tile& cell = next->tileAt(dx, dy);
+        if (std::abs(ox) <= r && std::abs(oy) <= r) {
+          cell = old.tileAt(ox, oy);
+          if (cell.animator) cell = cell.animator(old.generator(x + dx, y + dy), x + dx, y + dy);
+        } else {
+          cell = old.generator(x + dx, y + dy);
+        }
+      }
+    return next;
+  };
+  srand(5);
+  for (int r : {36, 20, 1}) {
+    auto grid = freshGrid(0, 0, true);
+    refreshViewGrid(*grid, 0, 0, r, r);
+    for (int step = 0; step < 60; ++step) {
+      SCOPED_TRACE(testing::Message() << "radius " << r << " step " << step);
+      int reach = step % 3 == 0 ? 2 * r + 3 : 3;
+      int32_t x = grid->originX + rand() % (2 * reach + 1) - reach;
+      int32_t y = grid->originY + rand() % (2 * reach + 1) - reach;
+      probe.version = 3 + step;
+      probe.calls.clear();
+      auto want = plainRefresh(*grid, x, y, r);
+      std::vector<std::string> wantCalls = probe.calls;
+      probe.calls.clear();
+      refreshViewGrid(*grid, x, y, r, r);
+      ASSERT_EQ(probe.calls, wantCalls);
+      for (int i = 0; i < viewCells; ++i) ASSERT_TRUE(sameTile(grid->tiles[i], want->tiles[i])) << i;
+    }
+  }
+}
+
 TEST(ViewRefresh, StaleGridIsRegeneratedAtItsOwnOrigin) {
   auto grid = freshGrid(7, 8);
   grid->markStale();
