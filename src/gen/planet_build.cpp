@@ -164,7 +164,8 @@ void runBuild(Build& build, int threads) {
 void setPlanetBuildThreads(int count) { buildSettings.threads = std::max(0, count); }
 
 int planetBuildThreads(int32_t columns, int32_t rows) {
-  const int cores = std::max(1, int(std::thread::hardware_concurrency())); // 0 when unknown
+  // Asked once: the library reads it from a file each time.
+  static const int cores = std::max(1, int(std::thread::hardware_concurrency())); // 0 if unknown
   int n = buildSettings.threads;
   if (n == 0) {
     // Starting a thread costs about as much as a few hundred samples: small
