@@ -32,7 +32,7 @@ void resizePlanetMap(int32_t columns, int32_t rows);
 
 void setUpPlanet(const Body& planet);
 void buildTerrainClasses(double seed); // seed -1 continues the shared sequence
-// Samples planetMapTile for `planet` (whatever planet the sources hold), its
+// Samples planetMapTile for `planet`, whatever planet the sources hold, its
 // rows spread over threads; the cells and the draws taken from the shared
 // sequence are those of a build on one thread.
 void buildPlanetMap(const Body& planet);
