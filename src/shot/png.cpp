@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,9 +46,8 @@ void captureScanline(const ScreenInfo& screen, bool palette, int y, unsigned cha
     // fourth byte, and the line has one spare byte for the last.
     for (int x = 0; x < screen.width; ++x, line += 3) {
       uint32_t p = row[x];
-      unsigned char rgbx[4] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                               static_cast<unsigned char>(p), 0};
-      std::memcpy(line, rgbx, 4);
+      uint32_t rgbx = std::endian::native == std::endian::little ? __builtin_bswap32(p) >> 8 : p << 8;
+      std::memcpy(line, &rgbx, 4);
     }
     return;
   }
