@@ -10,6 +10,7 @@
 #include "app/platform/platform.h"
 #include "gen/galaxy.h"
 #include "gen/noise.h"
+#include "gen/planet.h"
 #include "gen/star_system.h"
 #include "nav/levels.h"
 #include "nav/location.h"
@@ -27,6 +28,9 @@ inline void startLiveGame() {
   FILE* sink = std::fopen("/dev/null", "w");
   if (startGame({"quorvane"}, sink, sink) != -1) std::abort();
   std::fclose(sink);
+  // Threads sharing the coverage counters only slow the search down; the
+  // threaded build has tests of its own.
+  setPlanetBuildThreads(1);
 }
 
 inline std::string cellText(long long x, long long y) {
