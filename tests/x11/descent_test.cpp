@@ -93,9 +93,7 @@ TEST(Descent, FromABookmarkedSystemToALandingAreaAndBackUp) {
   ASSERT_TRUE(game.started()) << game.error();
   ASSERT_TRUE(game.findWindow("Quorvane Client", 15)) << game.standardError();
   // The bookmarks load once the title screen is passed.
-  std::ofstream(game.workDir() + "/data/bookmarks.ini")
-      << navtest::cellText(target->sx, target->sy) << "\n"
-      << target->path() << "\n\n\n\n\n\n\n\n";
+  ASSERT_TRUE(writeBookmarks(game, {navtest::cellText(target->sx, target->sy), target->path()}));
   ASSERT_TRUE(game.passTitle());
   sleepSeconds(1.5); // dt is 0 during the first second
 

@@ -45,9 +45,7 @@ TEST(Memory, PeakResidentSizeStaysUnder64MiB) {
   GameProcess game(server.display());
   ASSERT_TRUE(game.started()) << game.error();
   ASSERT_TRUE(game.findWindow("Quorvane Client", 15)) << game.standardError();
-  std::ofstream(game.workDir() + "/data/bookmarks.ini")
-      << giant->path() << "#-1,-1\n"
-      << rocky->path() << "#-1,-1#100,100#64,64\n\n\n\n\n\n\n\n";
+  ASSERT_TRUE(writeBookmarks(game, {giant->path() + "#-1,-1", rocky->path() + "#-1,-1#100,100#64,64"}));
   ASSERT_TRUE(game.passTitle());
   sleepSeconds(1.0);
   struct Trip {

@@ -222,6 +222,12 @@ void sleepSeconds(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+bool writeBookmarks(const GameProcess& game, const std::vector<std::string>& entries) {
+  std::ofstream file(game.workDir() + "/data/bookmarks.ini");
+  for (size_t i = 0; i < 9; ++i) file << (i < entries.size() ? entries[i] : "") << "\n";
+  return bool(file.flush());
+}
+
 XvfbServer::~XvfbServer() {
   endChild(pid_);
   if (!logFile_.empty() && logFile_ != "/dev/null") {

@@ -93,6 +93,10 @@ struct GameProcess {
 
 void sleepSeconds(double seconds);
 
+// The game's data/bookmarks.ini holding these entries as bookmarks 1, 2, ...;
+// the rest of the nine empty. Read once the title screen is passed.
+bool writeBookmarks(const GameProcess& game, const std::vector<std::string>& entries);
+
 // The same lookups for a window of any client, this process included.
 unsigned long findWindowByName(const std::string& display, const std::string& title,
                                double timeoutSeconds);
