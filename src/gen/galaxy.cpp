@@ -55,6 +55,8 @@ int32_t mapCell(float v, float scale) {
 } // namespace
 
 int32_t wrapCoordinate(int32_t v, int32_t extent) {
+  // Most cells asked for already lie inside; they need no division.
+  if (v >= 0 && v < extent) return v;
   // Formed in 64 bits: the product may pass 32 bits for a small extent.
   int64_t q = floorTo<int64_t>(double(v) / double(extent));
   return static_cast<int32_t>(int64_t(v) - q * int64_t(extent));

@@ -74,12 +74,6 @@ Glyph slotGlyph(uint8_t symbol, const Colour& c, const Name& name) {
   return Glyph(symbol, c.r, c.g, c.b, name);
 }
 
-// wrapCoordinate, with no division for the cells already inside: the planet
-// level asks for thousands of those each frame.
-int32_t wrapInside(int32_t v, int32_t extent) {
-  return v >= 0 && v < extent ? v : wrapCoordinate(v, extent);
-}
-
 // x modulo w, never negative, for w > 0.
 int64_t wrap64(int64_t x, int64_t w) {
   int64_t r = x % w;
@@ -233,7 +227,8 @@ Tile planetMapTile(int32_t x, int32_t y) {
   if (w <= 0 || h <= 0) return Tile(); // no planet to sample
   // The noise is kept per cell; the terrain classes may have changed since and
   // the jitter draws every time, so both run on each call.
-  TerrainSample s = keptTerrainSample({w, h, planet.kind}, wrapInside(x, w), wrapInside(y, h));
+  TerrainSample s =
+      keptTerrainSample({w, h, planet.kind}, wrapCoordinate(x, w), wrapCoordinate(y, h));
   Tile tile = terrainTile(s.elevation, s.temperature, s.humidity, s.vegetation);
   jitterTile(tile, 25);
   return tile;
@@ -253,7 +248,7 @@ Tile terrainTile(uint8_t e, uint8_t t, uint8_t m, uint8_t v) {
 Tile gasGiantTile(int32_t x, int32_t y) {
   int32_t s = generatorSources.interstellar->extent;
   if (s <= 0) return Tile();
-  BandColour c = gasGiantBands(wrapInside(x, s), wrapInside(y, s), s,
+  BandColour c = gasGiantBands(wrapCoordinate(x, s), wrapCoordinate(y, s), s,
                                generatorSources.planet->palette);
   return Tile(Glyph(176, c.r, c.g, c.b, Name()), Glyph(), 0, nullptr);
 }

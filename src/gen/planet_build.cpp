@@ -57,8 +57,6 @@ Tile mapCell(uint8_t r, uint8_t g, uint8_t b) {
   return Tile(Glyph(176, r, g, b, planetName), Glyph(), 0, planetRotation);
 }
 
-int32_t wrapBand(int32_t v, int32_t extent) { return v < extent ? v : wrapCoordinate(v, extent); }
-
 // Bands take no draw: a gas giant's cells are averaged where they are sampled.
 void sampleBandRow(Build& build, int32_t i) {
   PendingSample* out = &build.pending[size_t(i) * size_t(build.columns)];
@@ -67,8 +65,8 @@ void sampleBandRow(Build& build, int32_t i) {
     for (int32_t a : sampleOffsets)
       for (int32_t b : sampleOffsets) {
         if (build.extent <= 0) continue; // no space to wrap in: black samples
-        BandColour c = gasGiantBands(wrapBand(j * planetBlock + b, build.extent),
-                                     wrapBand(i * planetBlock + a, build.extent), build.extent,
+        BandColour c = gasGiantBands(wrapCoordinate(j * planetBlock + b, build.extent),
+                                     wrapCoordinate(i * planetBlock + a, build.extent), build.extent,
                                      build.palette);
         red += c.r, green += c.g, blue += c.b;
       }

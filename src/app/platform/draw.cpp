@@ -122,16 +122,31 @@ uint32_t* cellOrigin(long long x, long long y) {
   return drawingPage().pixels.data() + y * screenWidth + x;
 }
 
-void drawTransparentCell(long long x, long long y, uint8_t code, uint32_t colour) {
-  if (!wholeCellOnPage(x, y)) return drawClippedCell(x, y, code, colour, false, 0);
-  const uint8_t* rows = platform.font[code];
-  const Row ink = fillRow(colour);
+// Rows of a lower and an upper glyph on a whole cell: upper over lower over
+// what the page holds; a layer of empty rows draws nothing.
+void drawLayerRows(long long x, long long y, const uint8_t* lowerRows, uint32_t lowerColour,
+                   const uint8_t* upperRows, uint32_t upperColour) {
+  const Row lowerInk = fillRow(lowerColour), upperInk = fillRow(upperColour);
   uint32_t* line = cellOrigin(x, y);
   for (int r = 0; r < 8; ++r, line += screenWidth) {
-    unsigned bits = rows[r];
-    if (bits == 0) continue;
-    storeRow(line, bits == 0xFF ? ink : selectRow(bits, ink, loadRow(line)));
+    unsigned g = lowerRows[r], t = upperRows[r];
+    if ((g | t) == 0) continue;
+    if (t == 0xFF) {
+      storeRow(line, upperInk);
+      continue;
+    }
+    Row row = g == 0xFF ? lowerInk : loadRow(line);
+    if (g != 0 && g != 0xFF) row = selectRow(g, lowerInk, row);
+    if (t != 0) row = selectRow(t, upperInk, row);
+    storeRow(line, row);
   }
+}
+
+const uint8_t noRows[8] = {};
+
+void drawTransparentCell(long long x, long long y, uint8_t code, uint32_t colour) {
+  if (!wholeCellOnPage(x, y)) return drawClippedCell(x, y, code, colour, false, 0);
+  drawLayerRows(x, y, noRows, 0, platform.font[code], colour);
 }
 } // namespace
 
@@ -157,23 +172,8 @@ void drawCellLayers(long long x, long long y, uint8_t ground, uint32_t groundCol
     return;
   }
   // Code 0 leaves its layer out; its font rows are treated as empty.
-  static const uint8_t noRows[8] = {};
-  const uint8_t* groundRows = ground != 0 ? platform.font[ground] : noRows;
-  const uint8_t* topRows = top != 0 ? platform.font[top] : noRows;
-  const Row groundInk = fillRow(groundColour), topInk = fillRow(topColour);
-  uint32_t* line = cellOrigin(x, y);
-  for (int r = 0; r < 8; ++r, line += screenWidth) {
-    unsigned g = groundRows[r], t = topRows[r];
-    if ((g | t) == 0) continue;
-    if (t == 0xFF) {
-      storeRow(line, topInk);
-      continue;
-    }
-    Row row = g == 0xFF ? groundInk : loadRow(line);
-    if (g != 0 && g != 0xFF) row = selectRow(g, groundInk, row);
-    if (t != 0) row = selectRow(t, topInk, row);
-    storeRow(line, row);
-  }
+  drawLayerRows(x, y, ground != 0 ? platform.font[ground] : noRows, groundColour,
+                top != 0 ? platform.font[top] : noRows, topColour);
 }
 
 void drawText(long long x, long long y, std::string_view text, uint32_t colour) {
