@@ -22,7 +22,7 @@ struct KeptSample {
 
 // What a kept sample depends on besides its cell.
 struct SampleStamp {
-  uint64_t generation = 0; // noiseGeneration() starts at 1: the first call fills
+  uint64_t generation = 0; // of the tables read: see terrainTables
   int32_t width = 0, height = 0;
   int8_t kind = 0;
 };
@@ -42,6 +42,14 @@ struct SampleTables {
 
 SampleTables tables;
 
+// Terrain reads tables 1 to 4. Generations only grow, so their sum moves
+// whenever any of them does.
+uint64_t terrainTables() {
+  return tableGeneration(1) + tableGeneration(2) + tableGeneration(3) + tableGeneration(4);
+}
+
+constexpr int shimmerTable = 5;
+
 bool sameStamp(const SampleStamp& a, const SampleStamp& b) {
   return a.generation == b.generation && a.width == b.width && a.height == b.height &&
          a.kind == b.kind;
@@ -49,7 +57,7 @@ bool sameStamp(const SampleStamp& a, const SampleStamp& b) {
 } // namespace
 
 TerrainSample keptTerrainSample(const PlanetShape& shape, int32_t column, int32_t row) {
-  const SampleStamp now{noiseGeneration(), shape.width, shape.height, shape.kind};
+  const SampleStamp now{terrainTables(), shape.width, shape.height, shape.kind};
   if (!sameStamp(tables.stamp, now)) {
     for (KeptSample& k : tables.kept) k = KeptSample();
     tables.stamp = now;
@@ -83,15 +91,15 @@ uint8_t shimmerNoise(int32_t x, int32_t y, uint16_t phase) {
   // Negative arguments wrap by the remainder's sign, and past INT32_MAX the
   // lattice index saturates: neither repeats, so both take the plain call.
   if (sx < 0 || sy < 0 || sx > INT32_MAX || sy > INT32_MAX)
-    return fractalNoise(double(x) + phase, double(y) + phase, 64, 64, 16, 5);
-  if (tables.shimmerGeneration != noiseGeneration()) {
+    return fractalNoise(double(x) + phase, double(y) + phase, 64, 64, 16, shimmerTable);
+  if (tables.shimmerGeneration != tableGeneration(shimmerTable)) {
     std::memset(tables.shimmerKnown, 0, sizeof tables.shimmerKnown);
-    tables.shimmerGeneration = noiseGeneration();
+    tables.shimmerGeneration = tableGeneration(shimmerTable);
   }
   const int i = int(sx & (shimmerSide - 1)), j = int(sy & (shimmerSide - 1));
   const int k = i * shimmerSide + j;
   if (!tables.shimmerKnown[k]) {
-    tables.shimmer[k] = fractalNoise(i, j, 64, 64, 16, 5);
+    tables.shimmer[k] = fractalNoise(i, j, 64, 64, 16, shimmerTable);
     tables.shimmerKnown[k] = true;
   }
   return tables.shimmer[k];

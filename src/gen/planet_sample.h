@@ -18,7 +18,8 @@ struct PlanetShape {
 // (column, row) already wrapped into the map. Reads only the noise tables:
 // safe on several threads at once while no table is rebuilt.
 TerrainSample terrainSample(const PlanetShape& shape, int32_t column, int32_t row);
-// The same values, kept per cell in a direct-mapped table. Main thread only.
+// The same values, kept per cell in a direct-mapped table while tables 1 to 4
+// and the shape stay the same. Main thread only.
 TerrainSample keptTerrainSample(const PlanetShape& shape, int32_t column, int32_t row);
 
 struct BandColour {
@@ -28,7 +29,7 @@ struct BandColour {
 BandColour gasGiantBands(double x, double y, int32_t extent, uint8_t palette);
 
 // fractalNoise(x + phase, y + phase, 64, 64, 16, 5), kept per 64 x 64 cell
-// for the whole noise-table generation. Main thread only.
+// while table 5 stays the same. Main thread only.
 uint8_t shimmerNoise(int32_t x, int32_t y, uint16_t phase);
 
 // Forgets every kept value (they would be recomputed anyway).

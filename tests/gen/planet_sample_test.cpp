@@ -97,3 +97,25 @@ TEST_F(KeptSamples, ShimmerEqualsTheDirectNoise) {
     }
   }
 }
+
+// Each value is kept only while the tables it reads stay: rebuilding any one
+// of them alone must show in the next answers.
+TEST_F(KeptSamples, FollowEveryTableTheyReadOneAtATime) {
+  seedPermutationTables(21, 8);
+  const PlanetShape shape{2048, 1024, 3};
+  auto agree = [&] {
+    for (int32_t column = 0; column < 40; ++column)
+      for (int32_t row = 0; row < 40; ++row) {
+        if (!sameSample(keptTerrainSample(shape, column, row), terrainSample(shape, column, row)))
+          return false;
+        if (shimmerNoise(column, row, 7) != plainShimmer(column, row, 7)) return false;
+      }
+    return true;
+  };
+  ASSERT_TRUE(agree());
+  for (int table = 1; table <= 8; ++table) {
+    SCOPED_TRACE(table);
+    buildPermutationTable(100 + table, table);
+    EXPECT_TRUE(agree());
+  }
+}
