@@ -10,7 +10,7 @@
 
 #include "allocations.h"
 #include "app/game.h"
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
 #include "world/transition.h"

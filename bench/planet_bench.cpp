@@ -7,10 +7,10 @@
 #include <memory>
 #include <thread>
 
-#include "app/platform/platform.h"
-#include "gen/noise.h"
+#include "platform/platform.h"
+#include "noise/noise.h"
 #include "gen/planet.h"
-#include "gen/random.h"
+#include "noise/random.h"
 #include "gen/sources.h"
 #include "gen/surface.h"
 #include "world/view.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/game.h"
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 #include "shot/png.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/platform/platform.h"
-#include "gen/noise.h"
+#include "platform/platform.h"
+#include "noise/noise.h"
 #include "world/tables.h"
 #include "world/transition.h"
 #include "world/view.h"

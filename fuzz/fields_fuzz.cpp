@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "text/fields.h"
-#include "text/numbers.h"
+#include "base/fields.h"
+#include "base/numbers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/game.h"
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 #include "gen/galaxy.h"
-#include "gen/noise.h"
+#include "noise/noise.h"
 #include "gen/planet.h"
 #include "gen/star_system.h"
 #include "nav/levels.h"

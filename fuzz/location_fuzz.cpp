@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/platform/rounding.h"
+#include "base/rounding.h"
 #include "nav/ship.h"
 #include "world/view.h"
 #include "live_world.h"

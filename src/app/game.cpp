@@ -6,14 +6,14 @@
 #include <cstdio>
 
 #include "app/game_frame.h"
-#include "app/platform/platform.h"
-#include "app/platform/rounding.h"
+#include "platform/platform.h"
+#include "base/rounding.h"
 #include "app/settings.h"
 #include "fx/effects.h"
 #include "gen/galaxy.h"
-#include "gen/noise.h"
+#include "noise/noise.h"
 #include "gen/planet.h"
-#include "gen/random.h"
+#include "noise/random.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
 #include "ui/screenshot.h"

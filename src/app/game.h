@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/timers.h"
+#include "platform/timers.h"
 #include "nav/ship.h"
 #include "world/tile.h"
 

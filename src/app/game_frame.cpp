@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/platform.h"
-#include "app/platform/rounding.h"
+#include "platform/platform.h"
+#include "base/rounding.h"
 #include "fx/effects.h"
-#include "gen/noise.h"
+#include "noise/noise.h"
 #include "gen/star_system.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
-#include "text/text_buffer.h"
+#include "base/text_buffer.h"
 #include "ui/console.h"
 #include "ui/messages.h"
 #include "world/transition.h"

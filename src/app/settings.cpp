@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "text/numbers.h"
+#include "base/numbers.h"
 
 StartupSettings startupSettings;
 

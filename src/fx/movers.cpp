@@ -3,10 +3,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/platform/platform.h"
-#include "app/platform/rounding.h"
+#include "platform/platform.h"
+#include "base/rounding.h"
 #include "fx/effects.h"
-#include "gen/random.h"
+#include "noise/random.h"
 
 namespace {
 constexpr uint32_t trailColour = 0xFFFFC400u;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/platform/platform.h"
-#include "app/platform/rounding.h"
+#include "platform/platform.h"
+#include "base/rounding.h"
 #include "fx/effects.h"
 #include "world/tile.h"
 

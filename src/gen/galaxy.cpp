@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "app/platform/rounding.h"
-#include "gen/noise.h"
-#include "gen/random.h"
+#include "base/rounding.h"
+#include "noise/noise.h"
+#include "noise/random.h"
 #include "gen/sources.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/platform/platform.h"
-#include "app/platform/rounding.h"
-#include "app/timers.h"
+#include "platform/platform.h"
+#include "base/rounding.h"
+#include "platform/timers.h"
 #include "gen/galaxy.h"
-#include "gen/noise.h"
+#include "noise/noise.h"
 #include "gen/planet_sample.h"
-#include "gen/random.h"
+#include "noise/random.h"
 #include "gen/sources.h"
 #include "world/tables.h"
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/platform/rounding.h"
+#include "base/rounding.h"
 #include "gen/galaxy.h"
 #include "gen/planet.h"
 #include "gen/planet_sample.h"
-#include "gen/random.h"
+#include "noise/random.h"
 #include "gen/sources.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "gen/noise.h"
+#include "noise/noise.h"
 #include "gen/planet.h"
 
 namespace {

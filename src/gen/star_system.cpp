@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/platform/rounding.h"
+#include "base/rounding.h"
 #include "gen/galaxy.h"
-#include "gen/noise.h"
-#include "gen/random.h"
+#include "noise/noise.h"
+#include "noise/random.h"
 #include "gen/sources.h"
 #include "world/tables.h"
 

@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
-#include "app/platform/rounding.h"
+#include "base/rounding.h"
 #include "gen/galaxy.h"
-#include "gen/noise.h"
+#include "noise/noise.h"
 #include "gen/planet.h"
-#include "gen/random.h"
+#include "noise/random.h"
 #include "gen/sources.h"
 
 Tile neighbourTiles[10];

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 #include "nav/location.h"
 #include "nav/ship.h"
 

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "app/platform/platform.h"
-#include "app/platform/rounding.h"
-#include "gen/random.h"
+#include "platform/platform.h"
+#include "base/rounding.h"
+#include "noise/random.h"
 #include "gen/surface.h"
 #include "nav/levels.h"
 #include "nav/ship.h"

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/platform/rounding.h"
-#include "app/timers.h"
+#include "base/rounding.h"
+#include "platform/timers.h"
 #include "gen/galaxy.h"
-#include "gen/noise.h"
+#include "noise/noise.h"
 #include "gen/planet.h"
-#include "gen/random.h"
+#include "noise/random.h"
 #include "gen/star_system.h"
 #include "gen/surface.h"
 #include "nav/ship.h"

@@ -4,16 +4,16 @@
 
 #include <algorithm>
 
-#include "app/platform/rounding.h"
+#include "base/rounding.h"
 #include "gen/galaxy.h"
-#include "gen/noise.h"
+#include "noise/noise.h"
 #include "gen/planet.h"
 #include "gen/star_system.h"
 #include "gen/surface.h"
 #include "nav/levels.h"
 #include "nav/ship.h"
-#include "text/fields.h"
-#include "text/numbers.h"
+#include "base/fields.h"
+#include "base/numbers.h"
 #include "world/transition.h"
 
 static std::string pair(int64_t x, int64_t y) {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/platform/platform.h"
-#include "app/platform/rounding.h"
+#include "platform/platform.h"
+#include "base/rounding.h"
 #include "fx/effects.h"
 #include "nav/build.h"
 #include "nav/levels.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/timers.h"
+#include "platform/timers.h"
 #include "world/tile.h"
 
 struct Ship {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

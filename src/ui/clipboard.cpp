@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "text/cp437.h"
+#include "base/cp437.h"
 
 namespace {
 

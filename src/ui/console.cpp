@@ -2,8 +2,8 @@
 // clipboard shortcuts.
 #include "ui/console.h"
 
-#include "app/platform/platform.h"
-#include "app/platform/rounding.h"
+#include "platform/platform.h"
+#include "base/rounding.h"
 #include "nav/location.h"
 #include "ui/clipboard.h"
 #include "ui/messages.h"

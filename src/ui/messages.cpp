@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/platform/platform.h"
-#include "app/platform/rounding.h"
+#include "platform/platform.h"
+#include "base/rounding.h"
 
 MessageLog messageLog;
 

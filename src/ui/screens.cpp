@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/platform/platform.h"
-#include "gen/random.h"
+#include "platform/platform.h"
+#include "noise/random.h"
 #include "nav/world_state.h"
 #include "ui/messages.h"
 #include "world/tables.h"

@@ -1,8 +1,8 @@
 // The F10 key: names a screenshot from the shared sequence and writes it.
 #include "ui/screenshot.h"
 
-#include "app/platform/rounding.h"
-#include "gen/random.h"
+#include "base/rounding.h"
+#include "noise/random.h"
 #include "shot/png.h"
 #include "ui/messages.h"
 

@@ -3,7 +3,7 @@
 
 #include <unordered_set>
 
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 
 const std::string Name::empty_;
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/platform/rounding.h"
-#include "gen/noise.h"
+#include "base/rounding.h"
+#include "noise/noise.h"
 #include "world/view.h"
 
 TransitionMask transitionMask = nullptr;

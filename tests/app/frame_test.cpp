@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "app/game_frame.h"
-#include "app/platform/platform.h"
-#include "gen/noise.h"
+#include "platform/platform.h"
+#include "noise/noise.h"
 #include "nav/world_state.h"
 
 namespace {

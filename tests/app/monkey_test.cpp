@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/game.h"
-#include "app/platform/platform.h"
-#include "app/platform/rounding.h"
+#include "platform/platform.h"
+#include "base/rounding.h"
 #include "app/play_directory.h"
 #include "fx/effects.h"
 #include "nav/location.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/game.h"
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 
 namespace playtest {
 

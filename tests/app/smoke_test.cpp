@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "app/game.h"
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 #include "nav/world_state.h"
 #include "ui/messages.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/platform/platform.h"
-#include "app/timers.h"
+#include "platform/platform.h"
+#include "platform/timers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "fx/effects.h"
-#include "gen/random.h"
+#include "noise/random.h"
 #include "world/code_font.h"
 
 namespace {

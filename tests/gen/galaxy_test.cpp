@@ -6,8 +6,8 @@
 
 #include "universe_fixture.h"
 #include "gen/galaxy.h"
-#include "gen/noise.h"
-#include "gen/random.h"
+#include "noise/noise.h"
+#include "noise/random.h"
 #include "gen/sources.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include "app/platform/rounding.h"
-#include "gen/noise.h"
-#include "gen/random.h"
+#include "base/rounding.h"
+#include "noise/noise.h"
+#include "noise/random.h"
 
 namespace {
 using Snapshot = std::vector<uint8_t>;

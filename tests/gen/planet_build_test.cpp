@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/platform/rounding.h"
+#include "base/rounding.h"
 #include "gen/planet_sample.h"
 #include "planet_fixture.h"
 

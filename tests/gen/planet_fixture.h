@@ -6,10 +6,10 @@
 
 #include "universe_fixture.h"
 
-#include "app/timers.h"
-#include "gen/noise.h"
+#include "platform/timers.h"
+#include "noise/noise.h"
 #include "gen/planet.h"
-#include "gen/random.h"
+#include "noise/random.h"
 #include "gen/sources.h"
 #include "gen/surface.h"
 #include "world/tables.h"

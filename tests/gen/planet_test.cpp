@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/platform.h"
-#include "app/platform/rounding.h"
+#include "platform/platform.h"
+#include "base/rounding.h"
 #include "planet_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "gen/random.h"
+#include "noise/random.h"
 
 TEST(RandomInts, EqualOneByOneDrawsAndLeaveTheSequenceAlike) {
   constexpr int32_t least = std::numeric_limits<int32_t>::min(), most = std::numeric_limits<int32_t>::max();

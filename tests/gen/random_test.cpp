@@ -7,7 +7,7 @@
 #include <random>
 #include <set>
 
-#include "gen/random.h"
+#include "noise/random.h"
 
 namespace {
 // The next draw of a fresh sequence from seed, after skipping `skip` draws.

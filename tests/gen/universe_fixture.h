@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/timers.h"
-#include "gen/noise.h"
+#include "platform/timers.h"
+#include "noise/noise.h"
 #include "gen/planet.h"
-#include "gen/random.h"
+#include "noise/random.h"
 #include "gen/sources.h"
 #include "world/tables.h"
 

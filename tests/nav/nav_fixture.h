@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "app/platform/platform.h"
-#include "app/timers.h"
+#include "platform/platform.h"
+#include "platform/timers.h"
 #include "fx/effects.h"
 #include "gen/galaxy.h"
-#include "gen/noise.h"
-#include "gen/random.h"
+#include "noise/noise.h"
+#include "noise/random.h"
 #include "gen/star_system.h"
 #include "nav/location.h"
 #include "nav/ship.h"

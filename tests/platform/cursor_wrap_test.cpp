@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 
 // A full 128-character row followed by a line end used to take two rows.
 TEST(TextCursor, FullRowThenLineEndTakesOneRow) {

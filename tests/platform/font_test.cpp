@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/platform.h"
-#include "app/platform/psf.h"
-#include "text/cp437.h"
+#include "platform/platform.h"
+#include "platform/psf.h"
+#include "base/cp437.h"
 
 namespace fs = std::filesystem;
 

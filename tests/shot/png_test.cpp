@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 #include "shot/png.h"
 
 namespace {

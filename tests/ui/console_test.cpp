@@ -7,8 +7,8 @@
 #include <string>
 
 #include "gen/galaxy.h"
-#include "gen/noise.h"
-#include "gen/random.h"
+#include "noise/noise.h"
+#include "noise/random.h"
 #include "nav/location.h"
 #include "nav/ship.h"
 #include "nav/world_state.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 
 struct TextCell {
   int code = ' '; // ' ' for a cell without foreground; -1 when no glyph fits

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "gen/random.h"
+#include "noise/random.h"
 #include "nav/world_state.h"
 #include "page_text.h"
 #include "ui/screens.h"

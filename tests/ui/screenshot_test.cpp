@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "gen/random.h"
+#include "noise/random.h"
 #include "nav/world_state.h"
 #include "page_text.h"
 #include "ui/messages.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 
 // Headless platform with the code font, page 0 cleared; the clock as given.
 inline void useCodeFont(double clock = 1000.0) {

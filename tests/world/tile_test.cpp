@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 #include "world/tile.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "gen/noise.h"
+#include "noise/noise.h"
 #include "world/code_font.h"
 #include "world/tables.h"
 #include "world/transition.h"

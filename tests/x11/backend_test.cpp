@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 #include "x11/xvfb.h"
 
 namespace {

@@ -111,7 +111,7 @@ TEST_F(ClipboardBridge, OtherProgramsPasteTheOfferAndItsReplacement) {
   EXPECT_EQ(lines(xclipOutput("TARGETS")), (std::set<std::string>{"TARGETS", "STRING"}));
   // xclip falls back from UTF8_STRING to STRING by itself; this target it
   // takes as refused.
-  ProgramRun other = runProgram({"xclip", "-o", "-selection", "clipboard", "-t", "text/plain"}, 5000);
+  ProgramRun other = runProgram({"xclip", "-o", "-selection", "clipboard", "-t", "base/plain"}, 5000);
   EXPECT_EQ(other.output, "");
   EXPECT_NE(other.exitStatus, 0);
 

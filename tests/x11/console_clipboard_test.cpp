@@ -13,7 +13,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 #include "nav/ship.h"
 #include "ui/clipboard.h"
 #include "ui/console.h"

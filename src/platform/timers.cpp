@@ -1,10 +1,10 @@
 // Timekeeping read from the program clock of the platform.
-#include "app/timers.h"
+#include "platform/timers.h"
 
 #include <cmath>
 
-#include "app/platform/platform.h"
-#include "app/platform/rounding.h"
+#include "platform/platform.h"
+#include "base/rounding.h"
 
 GameClock gameClock;
 

@@ -1,5 +1,5 @@
 // Field counting and extraction over separator-delimited text.
-#include "text/fields.h"
+#include "base/fields.h"
 
 static std::string trimmed(std::string text, const std::string& separator) {
   if (separator.empty()) return text;

@@ -1,5 +1,5 @@
 // Saturating reading of leading integers.
-#include "text/numbers.h"
+#include "base/numbers.h"
 
 int32_t leadingInteger(std::string_view text) {
   size_t i = 0;

@@ -1,5 +1,5 @@
 // Appending to a TextBuffer.
-#include "text/text_buffer.h"
+#include "base/text_buffer.h"
 
 #include <algorithm>
 #include <charconv>

@@ -18,8 +18,8 @@
 #include <ctime>
 #include <vector>
 
-#include "app/platform/platform.h"
-#include "text/cp437.h"
+#include "platform/platform.h"
+#include "base/cp437.h"
 
 namespace {
 

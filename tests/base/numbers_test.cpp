@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "text/numbers.h"
-#include "text/text_buffer.h"
+#include "base/numbers.h"
+#include "base/text_buffer.h"
 
 TEST(LeadingInteger, ReadsSignDigitsAndSaturates) {
   struct Row {

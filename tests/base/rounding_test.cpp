@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/platform/rounding.h"
+#include "base/rounding.h"
 
 TEST(Rounding, NearestWithHalvesToEvenAndSaturation) {
   const double inf = std::numeric_limits<double>::infinity();

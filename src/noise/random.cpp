@@ -1,10 +1,10 @@
 // The shared random sequence and its helpers.
-#include "gen/random.h"
+#include "noise/random.h"
 
 #include <cmath>
 #include <random>
 
-#include "app/platform/rounding.h"
+#include "base/rounding.h"
 
 namespace {
 // Every draw of the program advances this one engine; reproducible places

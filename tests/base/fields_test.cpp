@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "text/fields.h"
+#include "base/fields.h"
 
 TEST(CountFields, CountsAndTrimsTheCallersText) {
   struct Row {

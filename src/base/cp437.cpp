@@ -1,5 +1,5 @@
 // The code page 437 table and its reverse lookups.
-#include "text/cp437.h"
+#include "base/cp437.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 // Backend-independent half of the platform: pages, clipped drawing, the text
 // cursor, the key buffer and held state.
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 
-#include "app/platform/draw.h"
+#include "platform/draw.h"
 
 #include <algorithm>
 #include <ctime>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "text/text_buffer.h"
+#include "base/text_buffer.h"
 
 struct IntervalTimer {
   double interval = 0;  // seconds that must pass

@@ -3,7 +3,7 @@
 // A view draws over ten thousand glyphs a frame, so a glyph row is drawn as
 // a whole: its font byte selects a precomputed mask of eight pixels, and the
 // row is written with a few vector operations instead of eight tests.
-#include "app/platform/draw.h"
+#include "platform/draw.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 
 namespace {
 // Lane c of rowMasks[bits] is all ones where bit 7 - c is set: the pixel

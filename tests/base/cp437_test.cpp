@@ -1,7 +1,7 @@
 // The code page 437 tables against the standard mapping and each other.
 #include <gtest/gtest.h>
 
-#include "text/cp437.h"
+#include "base/cp437.h"
 
 TEST(Cp437, EveryCodeRoundTripsThroughUnicode) {
   for (int c = 0; c < 256; ++c) {

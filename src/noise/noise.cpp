@@ -4,7 +4,7 @@
 // lookup and a few shortcuts skip work; none of them may change a single
 // output value: the arithmetic keeps the order of the plain formulas and
 // tests/gen/noise_test.cpp checks it against a plain reading.
-#include "gen/noise.h"
+#include "noise/noise.h"
 
 #include <bit>
 #include <cmath>
@@ -13,8 +13,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/platform/rounding.h"
-#include "gen/random.h"
+#include "base/rounding.h"
+#include "noise/random.h"
 
 double rampValues[256];
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/platform/platform.h"
-#include "app/platform/psf.h"
+#include "platform/platform.h"
+#include "platform/psf.h"
 
 namespace {
 
