@@ -116,6 +116,10 @@ void drawGameFrame(GameLoop& loop) {
   Ship& craft = loop.craft;
   double dt = loop.counter.secondsPerFrame;
   if (!consoleOpen) navigationStep(craft, loop.view, dt);
+  if (!bookmarkFailure.empty()) {
+    addMessage("Bookmark not saved: " + bookmarkFailure);
+    bookmarkFailure.clear();
+  }
   if (bookmarkRequest != 0) {
     int entry = bookmarkRequest;
     bookmarkRequest = 0;
