@@ -124,7 +124,7 @@ void carryOutNavEvents(const NavEvents& events) {
 
 void drawGameFrame(GameLoop& loop) {
   Ship& craft = loop.craft;
-  double dt = loop.counter.secondsPerFrame;
+  const double dt = loop.counter.dt;
   if (!consoleOpen) {
     NavEvents events;
     navigationStep(craft, loop.view, dt, events);
@@ -138,10 +138,10 @@ void drawGameFrame(GameLoop& loop) {
   drawMarginStarfield();
   refreshViewGrid(loop.view, roundInt(craft.x), roundInt(craft.y), 36, 36);
   drawTransitionFrame(loop.fade, loop.view, worldState.changed != 0);
-  updateParticles(roundInt(craft.x), roundInt(craft.y), 36, 36, loop.counter.secondsPerFrame);
-  updateMovers(craft.x, craft.y, loop.counter.secondsPerFrame);
+  updateParticles(roundInt(craft.x), roundInt(craft.y), 36, 36, dt);
+  updateMovers(craft.x, craft.y, dt);
   NavEvents motion;
-  moveShip(craft, loop.counter.secondsPerFrame, motion);
+  moveShip(craft, dt, motion);
   carryOutNavEvents(motion);
   drawCraftAndMarkers(craft);
   if (worldState.level == SolarSystem) drawEdgeArrows(craft);

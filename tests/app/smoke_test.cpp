@@ -4,11 +4,14 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "app/game.h"
+#include "platform/timers.h"
 #include "platform/platform.h"
+#include "nav/ship.h"
 #include "nav/world_state.h"
 #include "ui/messages.h"
 
@@ -88,4 +91,28 @@ TEST_F(HeadlessGame, EscapeWithHelpShownOnlyClosesHelp) {
   EXPECT_FALSE(gameLoop.helpShown);
   postKey(extendedKey(KeyWindowClose));
   EXPECT_FALSE(runFrame());
+}
+
+// Motion once followed the last second's average frame time, so a single
+// stall made the craft jump for a whole second after it.
+TEST_F(HeadlessGame, CraftMovesByElapsedTimeWithAStallCountedAsATenth) {
+  ASSERT_EQ(start(), -1);
+  Ship& craft = gameLoop.craft;
+  for (int i = 0; i < 80; ++i) { // past the first second, whose dt is 0
+    advanceHeadlessClock(i < 70 ? 0.014 : 0.002);
+    ASSERT_TRUE(runFrame());
+  }
+  const double speed = 20;
+  navigation.thrustersOnline = true; // coasting: no key held keeps the speed
+  craft.speed = speed;
+  const double x0 = craft.x, y0 = craft.y, t0 = programClock();
+  for (int i = 0; i < 600; ++i) {
+    // 4 ms frames: 2 ms here and the loop's own 2 ms sleep; one of 1 s.
+    advanceHeadlessClock(i == 250 ? 0.998 : 0.002);
+    ASSERT_TRUE(runFrame());
+    ASSERT_EQ(worldState.level, Interstellar);
+  }
+  const double counted = programClock() - t0 - 1.0 + maxFrameSeconds;
+  const double moved = std::hypot(craft.x - x0, craft.y - y0);
+  EXPECT_NEAR(moved, speed * counted, speed * 0.004);
 }
