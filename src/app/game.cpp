@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "base/rounding.h"
 #include "app/settings.h"
+#include "platform/files.h"
 #include "fx/effects.h"
 #include "gen/galaxy.h"
 #include "noise/noise.h"
@@ -17,7 +18,7 @@
 #include "nav/location.h"
 #include "nav/world_state.h"
 #include "ui/screenshot.h"
-#include "ui/clipboard.h"
+#include "platform/clipboard.h"
 #include "ui/console.h"
 #include "ui/messages.h"
 #include "ui/screens.h"
@@ -46,6 +47,7 @@ void resetGame() {
   gameLoop.craft = Ship();
   gameLoop.view = ViewGrid();
   gameLoop.counter = FrameRateCounter();
+  closeFrameLog(gameLoop.frameLog);
 }
 
 static void printBanner(const StartupSettings& settings, FILE* out) {
@@ -81,7 +83,7 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   fillRampValues();
   startupSettings = StartupSettings();
   startupSettings.exePath = args.empty() ? std::string() : args[0];
-  readConfiguration(startupSettings);
+  std::fputs(skippedFileNote(startupSettings.configPath, readConfiguration(startupSettings)).c_str(), err);
   std::string text;
   int status = parseCommandLine(startupSettings, args, text);
   std::fputs(text.c_str(), out);
@@ -89,6 +91,9 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   if (status >= 0) return status;
   printBanner(startupSettings, out);
   std::string error;
+  if (!startupSettings.frameLogFile.empty() &&
+      !openFrameLog(gameLoop.frameLog, startupSettings.frameLogFile, error))
+    std::fprintf(err, "quorvane: frame log not written: %s\n", error.c_str());
   if (!openWindow("Quorvane Client", error)) {
     std::fprintf(err, "quorvane: %s\n", error.c_str());
     return 1;
@@ -96,15 +101,21 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   fillHeadingTable();
   createPlanetMapStore();
   showTitleScreen();
+  if (windowCloseRequested()) {
+    endGame();
+    return 0;
+  }
   enterStartLocation();
   startCounter(gameLoop.counter);
   gameLoop.helpShown = false;
-  loadBookmarks("data/bookmarks.ini");
+  std::fputs(skippedFileNote(bookmarkFile, loadBookmarks(bookmarkFile)).c_str(), err);
+  std::fflush(err);
   return -1;
 }
 
 bool runFrame() {
   GameLoop& loop = gameLoop;
+  const double frameStart = programClock();
   countFrame(loop.counter);
   advanceClock();
   selectPages(loop.drawPage, 1 - loop.drawPage);
@@ -123,11 +134,15 @@ bool runFrame() {
     if (loop.lastKey == extendedKey(KeyF1)) loop.helpShown = true;
   }
   loop.drawPage = 1 - loop.drawPage;
+  logFrame(loop.frameLog, frameStart, programClock());
   pauseMs(2);
-  return !(loop.lastKey == "\x1b" || loop.lastKey == extendedKey(KeyWindowClose));
+  // The close request ends the game on every screen; Escape with the help
+  // shown only closes the help (its key was taken above).
+  return !(loop.lastKey == "\x1b" || windowCloseRequested());
 }
 
 void endGame() {
+  closeFrameLog(gameLoop.frameLog);
   releaseStaticTables();
   clearEffects();
   closeWindow();

@@ -8,6 +8,7 @@
 struct StartupSettings {
   std::string exePath;
   std::string logFile; // only tested for being empty; never opened
+  std::string frameLogFile; // --frame-log: per-frame timing lines; empty for none
   std::string configPath = "data/server.ini";
   std::string serverAddress;
   int32_t port = 11000;
@@ -20,7 +21,8 @@ extern StartupSettings startupSettings;
 // The four 36-character lines of the star picture.
 extern const char* const starPicture[4];
 
-void readConfiguration(StartupSettings& settings);
+// Reads at most the first MiB of the file; gives 0 or the file unit's error.
+int readConfiguration(StartupSettings& settings);
 
 // Applies the options of args (args[0] is the program path). Texts the
 // options print are appended to out. Returns -1 to go on, or the exit status
