@@ -114,7 +114,7 @@ static void drawReadouts(const GameLoop& loop) {
 
 void drawGameFrame(GameLoop& loop) {
   Ship& craft = loop.craft;
-  double dt = loop.counter.secondsPerFrame;
+  const double dt = loop.counter.dt;
   if (!consoleOpen) navigationStep(craft, loop.view, dt);
   if (bookmarkRequest != 0) {
     int entry = bookmarkRequest;
@@ -124,9 +124,9 @@ void drawGameFrame(GameLoop& loop) {
   drawMarginStarfield();
   refreshViewGrid(loop.view, roundInt(craft.x), roundInt(craft.y), 36, 36);
   drawTransitionFrame(loop.fade, loop.view, worldState.changed != 0);
-  updateParticles(roundInt(craft.x), roundInt(craft.y), 36, 36, loop.counter.secondsPerFrame);
-  updateMovers(craft.x, craft.y, loop.counter.secondsPerFrame);
-  moveShip(craft, loop.counter.secondsPerFrame);
+  updateParticles(roundInt(craft.x), roundInt(craft.y), 36, 36, dt);
+  updateMovers(craft.x, craft.y, dt);
+  moveShip(craft, dt);
   drawCraftAndMarkers(craft);
   if (worldState.level == SolarSystem) drawEdgeArrows(craft);
   worldState.changed = 0;

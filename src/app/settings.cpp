@@ -55,6 +55,8 @@ static void appendHelp(const StartupSettings& settings, std::string& out) {
       "\t\tdefault: " + settings.configPath,
       "\t-l <logfile>, --logfile <logfile>",
       "\t\tLog output to specified file",
+      "\t--frame-log <file>",
+      "\t\tWrite each frame's number, start time (s) and work (ms) to the file",
       "\t--near [<path> [<radius>]]",
       "\t\tList the star systems within <radius> cells (default 12, at most 64)",
       "\t\tof <path> (default the start location) with paths to paste, and exit",
@@ -90,6 +92,8 @@ int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& 
       settings.password = next();
     } else if (is("-l", "--logfile")) {
       settings.logFile = next();
+    } else if (is(nullptr, "--frame-log")) {
+      settings.frameLogFile = next();
     } else if (is("-d", "--no-launcher")) {
     } else if (is(nullptr, "--near")) {
       // Its operands are the rest of the line; it prints and ends the process.

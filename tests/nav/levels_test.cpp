@@ -6,6 +6,7 @@
 #include "gen/planet.h"
 #include "gen/surface.h"
 #include "nav/levels.h"
+#include "noise/random.h"
 #include "nav_fixture.h"
 
 using namespace navtest;
@@ -345,6 +346,35 @@ TEST_F(LevelTest, WalkingAcrossACornerChangesBothAxes) {
   EXPECT_EQ(worldState.surface.y, -1);
   EXPECT_EQ(ship.x, 127);
   EXPECT_EQ(ship.y, 127);
+}
+
+// The area west of (0, 0) has seed -1, which the noise tables read as "go on
+// from the current draws", so it once differed with whatever came before it.
+TEST_F(LevelTest, AreaWithSeedMinusOneIsTheSameOnEveryVisit) {
+  const auto& p = smallPlanet();
+  ASSERT_TRUE(p);
+  auto walkWest = [&](int draws) {
+    EXPECT_TRUE(go(p->path() + "#-1,-1#0,0#0,64"));
+    worldState.surface.at(0, 64) = Tile();
+    for (int i = 0; i < draws; ++i) uniformRandom();
+    ship.x = -0.3;
+    ship.y = 64;
+    step({}, 0, false);
+    EXPECT_EQ(worldState.surface.x, -1);
+    EXPECT_EQ(worldState.surface.y, 0);
+    EXPECT_EQ(worldState.surface.seed, -1.0);
+    return worldState.surface;
+  };
+  const SurfaceMap first = walkWest(0);
+  const SurfaceMap second = walkWest(37);
+  int differ = 0;
+  for (int32_t y = 0; y < 128; ++y)
+    for (int32_t x = 0; x < 128; ++x) {
+      const Tile &a = first.at(x, y), &b = second.at(x, y);
+      differ += glyphKey(a.top) != glyphKey(b.top) || glyphKey(a.ground) != glyphKey(b.ground) ||
+                a.flags != b.flags || a.animator != b.animator;
+    }
+  EXPECT_EQ(differ, 0);
 }
 
 // Walking onto a solid cell of the next area used to send the craft back to
