@@ -17,7 +17,7 @@
 #include "nav/location.h"
 #include "nav/world_state.h"
 #include "ui/screenshot.h"
-#include "ui/clipboard.h"
+#include "platform/clipboard.h"
 #include "ui/console.h"
 #include "ui/messages.h"
 #include "ui/screens.h"

@@ -49,14 +49,16 @@ TEST_F(LevelTest, GalaxyMapSpaceInsideTheDensityMapOnly) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(cellText(row.x, row.y));
-    resetGame();
+    freshWorld();
     worldState.level = GalaxyMap;
     updateLevelExtents(worldState);
     ship.x = row.x;
     ship.y = row.y;
     // The edge rule keeps the craft's own cell on the map, so the bounds are
     // probed on the level change itself.
-    EXPECT_EQ(goDown(ship, *grid, row.x, row.y), row.enters);
+    events = NavEvents();
+    EXPECT_EQ(goDown(ship, *grid, row.x, row.y, events), row.enters);
+    carryOutNavEvents(events);
     if (!row.enters) {
       expectAt(GalaxyMap, row.x, row.y);
       EXPECT_EQ(messageLog.lines[1], "");
@@ -132,7 +134,7 @@ TEST_F(LevelTest, OrbitIsEnteredOppositeTheHeading) {
   const Row rows[] = {{0, 510, 512}, {std::numbers::pi / 2, 512, 514}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.heading);
-    resetGame();
+    freshWorld();
     ASSERT_TRUE(go(p->path()));
     navigation.buildMode = true;
     ship.heading = row.heading;
@@ -156,7 +158,7 @@ TEST_F(LevelTest, LandingShuttleFromTheDisc) {
   const Row rows[] = {{"512,512", 192, 192}, {"511,512", 64, 192}, {"514,512", 0, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.at);
-    resetGame();
+    freshWorld();
     ASSERT_TRUE(go(p->path() + "#" + row.at));
     step({KeySpace});
     if (row.wantX == 0) { // off the disc of radius 1
@@ -238,7 +240,7 @@ TEST_F(LevelTest, CtrlXLeavesEachObject) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
-    resetGame();
+    freshWorld();
     ASSERT_TRUE(go(row.path));
     navigation.buildMode = true;
     navigation.thrustersOnline = true;
@@ -258,7 +260,7 @@ TEST_F(LevelTest, CtrlXLeavesEachObject) {
 TEST_F(LevelTest, NoWayUpFromTheGalaxyMapNorOutOfTheSpecialLevel) {
   for (int level : {GalaxyMap, Special}) {
     SCOPED_TRACE(level);
-    resetGame();
+    freshWorld();
     worldState.level = int8_t(level);
     updateLevelExtents(worldState);
     ship.x = ship.y = 5;
@@ -276,7 +278,7 @@ TEST_F(LevelTest, InterstellarSpaceWraps) {
   const Row rows[] = {{8388607.5, 8388607.5}, {8388608.2, 0.2}, {-0.3, 8388607.7}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.x);
-    resetGame();
+    freshWorld();
     ship.x = row.x;
     ship.y = 100;
     step({});
@@ -403,7 +405,7 @@ TEST_F(LevelTest, SolidCellJustPastTheEdgeStopsTheCraftWhereItArrived) {
   step({KeyRight}, 0, false);
   ASSERT_EQ(worldState.surface.x, area->first + 1);
   ASSERT_TRUE(worldState.surface.at(0, solidY).flags & tileSolid);
-  moveShip(ship, 0.01);
+  move(0.01);
   step({KeyRight}, 0.01, false);
   EXPECT_EQ(ship.x, 0);
   EXPECT_EQ(ship.y, solidY);
