@@ -22,6 +22,7 @@
 #include "ui/console.h"
 #include "ui/messages.h"
 #include "ui/screens.h"
+#include "gen/planet_prebuild.h"
 #include "world/tables.h"
 #include "world/transition.h"
 
@@ -38,6 +39,7 @@ void resetGame() {
   resetGameClock();
   resetRandom();
   resetWaterShimmer();
+  cancelPlanetPrebuild();
   transitionMask = nullptr;
   gameLoop.drawPage = 0;
   gameLoop.helpShown = false;

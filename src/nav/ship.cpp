@@ -165,6 +165,7 @@ void navigationStep(Ship& ship, ViewGrid& grid, double dt, NavEvents& events) {
   solidCellRule(ship);
   applyEdges(ship, grid, events);
   if (timerElapsed(navigation.actionTimer)) actionKeys(ship, grid, events);
+  foreseeOrbitEntry(ship);
 }
 
 void moveShip(Ship& ship, double dt, NavEvents& events) {
