@@ -110,10 +110,10 @@ void storeBookmark(int d, int32_t cx, int32_t cy) {
   saveBookmarks(bookmarkFile);
 }
 
-void bookmarkKeys(int32_t cx, int32_t cy) {
-  const bool ctrl = keyHeld(KeyCtrl);
+void bookmarkKeys(int32_t cx, int32_t cy, const FrameInput& input) {
+  const bool ctrl = input.held(KeyCtrl);
   for (int d = 1; d <= 9; ++d) {
-    if (!keyHeld(Key1 + d - 1)) continue;
+    if (!input.held(Key1 + d - 1)) continue;
     if (ctrl) {
       storeBookmark(d, cx, cy);
     } else if (!bookmarks.entries[size_t(d)].empty()) {
