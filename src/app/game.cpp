@@ -100,6 +100,10 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   fillHeadingTable();
   createPlanetMapStore();
   showTitleScreen();
+  if (windowCloseRequested()) {
+    endGame();
+    return 0;
+  }
   enterStartLocation();
   startCounter(gameLoop.counter);
   gameLoop.helpShown = false;
@@ -131,7 +135,9 @@ bool runFrame() {
   loop.drawPage = 1 - loop.drawPage;
   logFrame(loop.frameLog, frameStart, programClock());
   pauseMs(2);
-  return !(loop.lastKey == "\x1b" || loop.lastKey == extendedKey(KeyWindowClose));
+  // The close request ends the game on every screen; Escape with the help
+  // shown only closes the help (its key was taken above).
+  return !(loop.lastKey == "\x1b" || windowCloseRequested());
 }
 
 void endGame() {
