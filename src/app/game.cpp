@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "base/rounding.h"
 #include "app/settings.h"
+#include "platform/files.h"
 #include "fx/effects.h"
 #include "gen/galaxy.h"
 #include "noise/noise.h"
@@ -82,7 +83,7 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   fillRampValues();
   startupSettings = StartupSettings();
   startupSettings.exePath = args.empty() ? std::string() : args[0];
-  readConfiguration(startupSettings);
+  std::fputs(skippedFileNote(startupSettings.configPath, readConfiguration(startupSettings)).c_str(), err);
   std::string text;
   int status = parseCommandLine(startupSettings, args, text);
   std::fputs(text.c_str(), out);
@@ -107,7 +108,8 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   enterStartLocation();
   startCounter(gameLoop.counter);
   gameLoop.helpShown = false;
-  loadBookmarks("data/bookmarks.ini");
+  std::fputs(skippedFileNote(bookmarkFile, loadBookmarks(bookmarkFile)).c_str(), err);
+  std::fflush(err);
   return -1;
 }
 

@@ -131,6 +131,10 @@ void drawGameFrame(GameLoop& loop, FrameInput& input) {
     if (events.openConsole) input.key.clear(); // the typed "t" opened it
     carryOutNavEvents(events);
   }
+  if (!bookmarkFailure.empty()) {
+    addMessage("Bookmark not saved: " + bookmarkFailure);
+    bookmarkFailure.clear();
+  }
   if (bookmarkRequest != 0) {
     int entry = bookmarkRequest;
     bookmarkRequest = 0;
