@@ -120,6 +120,7 @@ bool runFrame() {
   advanceClock();
   selectPages(loop.drawPage, 1 - loop.drawPage);
   clearPage();
+  reportScreenshots();
   if (loop.helpShown) drawHelpScreen(worldState.level);
   else drawGameFrame(loop);
   loop.lastKey = nextKey();
@@ -142,6 +143,7 @@ bool runFrame() {
 }
 
 void endGame() {
+  finishScreenshots();
   closeFrameLog(gameLoop.frameLog);
   releaseStaticTables();
   clearEffects();
