@@ -124,6 +124,7 @@ bool runFrame() {
   selectPages(loop.drawPage, 1 - loop.drawPage); // presents, then polls
   FrameInput input = takeFrameInput();
   clearPage();
+  reportScreenshots();
   if (loop.helpShown) drawHelpScreen(worldState.level);
   else drawGameFrame(loop, input);
   loop.lastKey = input.key;
@@ -146,6 +147,7 @@ bool runFrame() {
 }
 
 void endGame() {
+  finishScreenshots();
   closeFrameLog(gameLoop.frameLog);
   releaseStaticTables();
   clearEffects();
