@@ -35,7 +35,7 @@ bool marginStarsKnown = false;
 static void findMarginStars(int first, int last) {
   for (int r = 1; r <= textRows; ++r)
     for (int k = first; k <= last; ++k) {
-      int v = fractalNoise(k, r, 512, 512, 2.0, 9);
+      int v = fractalNoise(k, r, 512, 512, 2.0, marginNoise);
       if (v > 200) marginStars.push_back({8 * k - 8, 8 * r - 8, 0xFF000000u + uint32_t(v) * 0x010101u});
     }
 }
@@ -122,12 +122,13 @@ void carryOutNavEvents(const NavEvents& events) {
   if (const auto& t = events.trail) emitTrail(t->x1, t->y1, t->x2, t->y2, t->colour, t->lifetime);
 }
 
-void drawGameFrame(GameLoop& loop) {
+void drawGameFrame(GameLoop& loop, FrameInput& input) {
   Ship& craft = loop.craft;
   const double dt = loop.counter.dt;
   if (!consoleOpen) {
     NavEvents events;
-    navigationStep(craft, loop.view, dt, events);
+    navigationStep(craft, loop.view, dt, input, events);
+    if (events.openConsole) input.key.clear(); // the typed "t" opened it
     carryOutNavEvents(events);
   }
   if (!bookmarkFailure.empty()) {
