@@ -9,10 +9,12 @@
 #include "platform/platform.h"
 #include "base/rounding.h"
 #include "app/settings.h"
+#include "platform/files.h"
 #include "fx/effects.h"
 #include "gen/galaxy.h"
 #include "noise/noise.h"
 #include "gen/planet.h"
+#include "gen/universe.h"
 #include "noise/random.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
@@ -26,17 +28,15 @@
 
 GameLoop gameLoop;
 
-void resetGame() {
-  resetStaticTables();
-  clearEffects();
+void resetPlay() {
   resetWorldState();
-  resetMessageLog();
   resetNavigation();
   resetBookmarks();
+  resetMessageLog();
   resetConsole();
+  clearEffects();
   resetGameClock();
-  resetRandom();
-  resetWaterShimmer();
+  forgetMarginStarfield();
   transitionMask = nullptr;
   gameLoop.drawPage = 0;
   gameLoop.helpShown = false;
@@ -48,6 +48,11 @@ void resetGame() {
   gameLoop.view = ViewGrid();
   gameLoop.counter = FrameRateCounter();
   closeFrameLog(gameLoop.frameLog);
+}
+
+void resetGame() {
+  resetUniverse();
+  resetPlay();
 }
 
 static void printBanner(const StartupSettings& settings, FILE* out) {
@@ -83,7 +88,7 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   fillRampValues();
   startupSettings = StartupSettings();
   startupSettings.exePath = args.empty() ? std::string() : args[0];
-  readConfiguration(startupSettings);
+  std::fputs(skippedFileNote(startupSettings.configPath, readConfiguration(startupSettings)).c_str(), err);
   std::string text;
   int status = parseCommandLine(startupSettings, args, text);
   std::fputs(text.c_str(), out);
@@ -102,7 +107,6 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
     std::fprintf(err, "quorvane: %s\n", error.c_str());
     return 1;
   }
-  fillHeadingTable();
   createPlanetMapStore();
   showTitleScreen();
   if (windowCloseRequested()) {
@@ -112,7 +116,8 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   enterStartLocation();
   startCounter(gameLoop.counter);
   gameLoop.helpShown = false;
-  loadBookmarks("data/bookmarks.ini");
+  std::fputs(skippedFileNote(bookmarkFile, loadBookmarks(bookmarkFile)).c_str(), err);
+  std::fflush(err);
   return -1;
 }
 
@@ -133,14 +138,16 @@ bool runFrame() {
   const double frameStart = programClock();
   countFrame(loop.counter);
   advanceClock();
-  selectPages(loop.drawPage, 1 - loop.drawPage);
+  selectPages(loop.drawPage, 1 - loop.drawPage); // presents, then polls
+  FrameInput input = takeFrameInput();
   clearPage();
+  reportScreenshots();
   if (loop.helpShown) drawHelpScreen(worldState.level);
-  else drawGameFrame(loop);
-  loop.lastKey = nextKey();
+  else drawGameFrame(loop, input);
+  loop.lastKey = input.key;
   if (loop.lastKey == extendedKey(KeyF10)) takeScreenshot();
   if (consoleOpen) {
-    consoleStep(loop.consoleLine, loop.lastKey, loop.craft, loop.view);
+    consoleStep(loop.consoleLine, input, loop.craft, loop.view);
   } else {
     if (loop.helpShown && !loop.lastKey.empty()) {
       loop.helpShown = false;
@@ -157,6 +164,7 @@ bool runFrame() {
 }
 
 void endGame() {
+  finishScreenshots();
   closeFrameLog(gameLoop.frameLog);
   releaseStaticTables();
   clearEffects();

@@ -1,9 +1,11 @@
 // The configuration file and the command-line options.
 #include "app/settings.h"
 
-#include <fstream>
+#include <sstream>
 
+#include "app/near.h"
 #include "base/numbers.h"
+#include "platform/files.h"
 
 StartupSettings startupSettings;
 
@@ -14,17 +16,20 @@ const char* const starPicture[4] = {
     ". .     .    . * .   +     *    .   ",
 };
 
-void readConfiguration(StartupSettings& settings) {
-  std::ifstream file(settings.configPath);
-  if (!file) {
+int readConfiguration(StartupSettings& settings) {
+  std::string text;
+  int error = readSmallFile(settings.configPath, settingsFileLimit, text);
+  if (error) {
     settings.port = 0;
-    return;
+    return error;
   }
+  std::istringstream file(text);
   std::getline(file, settings.serverAddress);
   // A missing or non-numeric value reads as 0; out-of-range values saturate.
   int32_t port = 0;
   file >> port;
   settings.port = port;
+  return 0;
 }
 
 static std::string commandArgument(const std::vector<std::string>& args, size_t i) {
@@ -56,6 +61,9 @@ static void appendHelp(const StartupSettings& settings, std::string& out) {
       "\t\tLog output to specified file",
       "\t--frame-log <file>",
       "\t\tWrite each frame's number, start time (s) and work (ms) to the file",
+      "\t--near [<path> [<radius>]]",
+      "\t\tList the star systems within <radius> cells (default 12, at most 64)",
+      "\t\tof <path> (default the start location) with paths to paste, and exit",
       "\t--scale <1-8>",
       "\t\tShow each pixel as an N x N block (default: the largest up to 4 that fits)",
       "\t--fullscreen",
@@ -121,6 +129,11 @@ int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& 
     } else if (is(nullptr, "--frame-log")) {
       settings.frameLogFile = next();
     } else if (is("-d", "--no-launcher")) {
+    } else if (is(nullptr, "--near")) {
+      // Its operands are the rest of the line; it prints and ends the process.
+      std::vector<std::string> operands;
+      while (!commandArgument(args, i + 1).empty()) operands.push_back(commandArgument(args, ++i));
+      return runNear(operands, out);
     } else if (is(nullptr, "--stars")) {
       for (const char* line : starPicture) out += std::string(line) + "\n";
       return 0;

@@ -1,17 +1,40 @@
-// The F10 key: names a screenshot from the shared sequence and writes it.
+// The F10 key: names a screenshot from the shared sequence, takes the
+// picture at once and leaves the writing to the screenshot thread.
 #include "ui/screenshot.h"
+
+#include <cerrno>
 
 #include "base/rounding.h"
 #include "noise/random.h"
+#include "platform/files.h"
 #include "shot/png.h"
+#include "shot/shot_writer.h"
 #include "ui/messages.h"
 
+// The number is drawn from the shared sequence because the game always drew
+// it there: every later place of the universe depends on that draw.
 std::string nextScreenshotName() {
   int n = floorInt(uniformRandom() * 90000) + 10000;
   return "shots/shot" + std::to_string(n) + ".png";
 }
 
+static void reportShot(const ShotOutcome& outcome) {
+  addMessage(outcome.error ? "Screenshot not saved: " + fileErrorText(outcome.error)
+                           : "Screenshot saved to " + outcome.written);
+}
+
 void takeScreenshot() {
   std::string name = nextScreenshotName();
-  if (writePng(name) == 0) addMessage("Screenshot saved to " + name);
+  ScreenPicture picture;
+  if (!capturePicture(picture)) return reportShot({std::string(), ENODEV});
+  queueShot(std::move(picture), name);
+}
+
+void reportScreenshots() {
+  for (const ShotOutcome& outcome : finishedShots()) reportShot(outcome);
+}
+
+void finishScreenshots() {
+  waitForShots();
+  reportScreenshots();
 }

@@ -54,7 +54,7 @@ TEST(CommandLine, HelpTextIsComplete) {
   std::vector<std::string> lines;
   for (size_t p = 0, q; (q = o.out.find('\n', p)) != std::string::npos; p = q + 1)
     lines.push_back(o.out.substr(p, q - p));
-  ASSERT_EQ(lines.size(), 29u);
+  ASSERT_EQ(lines.size(), 32u);
   EXPECT_EQ(lines[1], "(Networking disabled)");
   EXPECT_EQ(lines[2], "Version 0.4.6");
   EXPECT_EQ(lines[8], "\t-s <server_address>, --server <server_address>");
@@ -62,9 +62,10 @@ TEST(CommandLine, HelpTextIsComplete) {
   EXPECT_EQ(lines[18], "\t\tdefault: other.ini");
   EXPECT_EQ(lines[20], "\t\tLog output to specified file");
   EXPECT_EQ(lines[21], "\t--frame-log <file>");
-  EXPECT_EQ(lines[23], "\t--scale <1-8>");
-  EXPECT_EQ(lines[25], "\t--fullscreen");
-  EXPECT_EQ(lines[27], "\t--max-fps <n>");
+  EXPECT_EQ(lines[23], "\t--near [<path> [<radius>]]");
+  EXPECT_EQ(lines[26], "\t--scale <1-8>");
+  EXPECT_EQ(lines[28], "\t--fullscreen");
+  EXPECT_EQ(lines[30], "\t--max-fps <n>");
   EXPECT_EQ(o.out.find("--stars"), std::string::npos);
   EXPECT_EQ(o.out.find("no-launcher"), std::string::npos);
 }
@@ -178,7 +179,9 @@ TEST(Configuration, ReadsAddressLineThenPort) {
       {"crlf", "host\r\n123\r\n", "host\r", 123},
       {"binary", std::string("\x00\xff\x01\n\x02", 5), std::string("\x00\xff\x01", 3), 0},
       {"no line end", "only-a-line", "only-a-line", 0},
-      {"megabyte line", std::string(1 << 20, 'x') + "\n7\n", std::string(1 << 20, 'x'), 7},
+      {"long line", std::string((1 << 20) - 3, 'x') + "\n7\n", std::string((1 << 20) - 3, 'x'), 7},
+      // Only the first MiB is read: the port past it is never seen.
+      {"megabyte line", std::string(1 << 20, 'x') + "\n7\n", std::string(1 << 20, 'x'), 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

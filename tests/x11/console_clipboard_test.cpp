@@ -79,9 +79,7 @@ class ConsoleClipboard : public ::testing::Test {
   }
 
   std::string step(std::string line, std::initializer_list<int> held) {
-    for (int k : held) setKeyHeld(k, true);
-    consoleStep(line, "", craft, *view);
-    releaseAllKeys();
+    consoleStep(line, frameInput(held), craft, *view);
     return line;
   }
 
@@ -112,6 +110,17 @@ TEST_F(ConsoleClipboard, PasteComesBeforeCopy) {
   offerWithXclip("cd");
   EXPECT_EQ(step("ab", {KeyCtrl, KeyV, KeyC}), "abcd");
   EXPECT_EQ(clipboardText(), "abcd");
+}
+
+// Pastes used to grow the line without end, and each frame drew all of it.
+TEST_F(ConsoleClipboard, PastesStopAtTheLineLimit) {
+  const std::string pasted(3000, '7');
+  offerWithXclip(pasted);
+  std::string line = step("ab", {KeyCtrl, KeyV});
+  EXPECT_EQ(line, "ab" + pasted);
+  line = step(line, {KeyCtrl, KeyV});
+  EXPECT_EQ(line, "ab" + std::string(consoleLineLimit - 2, '7'));
+  EXPECT_EQ(step(line, {KeyCtrl, KeyV}), line);
 }
 
 } // namespace
