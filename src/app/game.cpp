@@ -118,14 +118,16 @@ bool runFrame() {
   const double frameStart = programClock();
   countFrame(loop.counter);
   advanceClock();
-  selectPages(loop.drawPage, 1 - loop.drawPage);
+  selectPages(loop.drawPage, 1 - loop.drawPage); // presents, then polls
+  FrameInput input = takeFrameInput();
   clearPage();
+  reportScreenshots();
   if (loop.helpShown) drawHelpScreen(worldState.level);
-  else drawGameFrame(loop);
-  loop.lastKey = nextKey();
+  else drawGameFrame(loop, input);
+  loop.lastKey = input.key;
   if (loop.lastKey == extendedKey(KeyF10)) takeScreenshot();
   if (consoleOpen) {
-    consoleStep(loop.consoleLine, loop.lastKey, loop.craft, loop.view);
+    consoleStep(loop.consoleLine, input, loop.craft, loop.view);
   } else {
     if (loop.helpShown && !loop.lastKey.empty()) {
       loop.helpShown = false;
@@ -142,6 +144,7 @@ bool runFrame() {
 }
 
 void endGame() {
+  finishScreenshots();
   closeFrameLog(gameLoop.frameLog);
   releaseStaticTables();
   clearEffects();

@@ -26,9 +26,10 @@ bool placeBlock(double heading, ViewGrid& grid, int block, int32_t cx, int32_t c
   return true;
 }
 
-bool buildKeys(const Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy) {
+bool buildKeys(const Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
+               const FrameInput& input) {
   for (int d = 1; d <= 6; ++d) {
-    if (!keyHeld(Key1 + d - 1)) continue;
+    if (!input.held(Key1 + d - 1)) continue;
     placeBlock(ship.heading, grid, d, cx, cy);
     restartTimer(navigation.actionTimer); // refused or not
     return true;

@@ -42,10 +42,12 @@ struct NavigationFlags {
 extern NavigationFlags navigation;
 
 void resetNavigation();
+struct FrameInput;
 struct NavEvents;
 
 // One step of the craft's keys, thrust, turn and level rules; what the layers
 // above must carry out is added to `events`.
-void navigationStep(Ship& ship, ViewGrid& grid, double dt, NavEvents& events);
+void navigationStep(Ship& ship, ViewGrid& grid, double dt, const FrameInput& input,
+                    NavEvents& events);
 // Motion after drawing; the exhaust trail goes into `events`.
 void moveShip(Ship& ship, double dt, NavEvents& events);

@@ -123,11 +123,9 @@ struct NavTest : ::testing::Test {
   // is carried out as the frame cycle does.
   void step(std::initializer_list<int> keys, double dt = 0, bool timerReady = true) {
     if (timerReady) advanceHeadlessClock(1.0);
-    for (int k : keys) setKeyHeld(k, true);
     events = NavEvents();
-    navigationStep(ship, *grid, dt, events);
+    navigationStep(ship, *grid, dt, frameInput(keys), events);
     carryOutNavEvents(events);
-    releaseAllKeys();
   }
 
   void move(double dt) {
