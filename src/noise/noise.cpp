@@ -6,13 +6,13 @@
 // tests/gen/noise_test.cpp checks it against a plain reading.
 #include "noise/noise.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "base/bit_cast.h"
 #include "base/rounding.h"
 #include "noise/random.h"
 
@@ -115,7 +115,7 @@ inline double octave(double x, double y, double wrapWidth, double wrapHeight, in
 
 // For a normal v (every scale of 1 or more): no mantissa bits set.
 inline bool isPowerOfTwo(double v) {
-  return (std::bit_cast<uint64_t>(v) & ((uint64_t(1) << 52) - 1)) == 0;
+  return (bitCast<uint64_t>(v) & ((uint64_t(1) << 52) - 1)) == 0;
 }
 } // namespace
 
@@ -232,7 +232,7 @@ thread_local int contrastNext = 0;
 } // namespace
 
 uint8_t contrastCurve(uint8_t v, double offset, double base) {
-  const uint64_t o = std::bit_cast<uint64_t>(offset), b = std::bit_cast<uint64_t>(base);
+  const uint64_t o = bitCast<uint64_t>(offset), b = bitCast<uint64_t>(base);
   for (const ContrastTable& t : contrast)
     if (t.filled && t.offset == o && t.base == b) return t.value[v];
   ContrastTable& t = contrast[contrastNext];
