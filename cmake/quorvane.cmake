@@ -10,6 +10,24 @@ function(quorvane_library name dir)
   target_include_directories(quorvane_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
 endfunction()
 
+# One library a layer, in the order given (bottom first); each links the one
+# below it, and so every layer beneath, never one above. app leaves out its
+# main.cpp, which is the program's own.
+function(quorvane_layers)
+  set(below "")
+  foreach(layer IN LISTS ARGN)
+    if(layer STREQUAL "app")
+      quorvane_library(${layer} src/${layer} EXCLUDE main.cpp)
+    else()
+      quorvane_library(${layer} src/${layer})
+    endif()
+    if(below)
+      target_link_libraries(quorvane_${layer} PUBLIC quorvane_${below})
+    endif()
+    set(below ${layer})
+  endforeach()
+endfunction()
+
 # One test executable per folder of tests/, registered with CTest.
 function(quorvane_test_folder name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})

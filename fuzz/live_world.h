@@ -12,6 +12,7 @@
 #include "noise/noise.h"
 #include "gen/planet.h"
 #include "gen/star_system.h"
+#include "nav/events.h"
 #include "nav/levels.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
@@ -76,8 +77,9 @@ inline LevelPaths findLevelPaths() {
 inline void enterLevel(const LevelPaths& paths, int level) {
   Ship& craft = gameLoop.craft;
   ViewGrid& view = gameLoop.view;
+  NavEvents ignored;
   const bool reached = gotoLocation(paths.level[level == 0 ? 1 : level], craft, view) &&
-                       (level != 0 || goUp(craft, view));
+                       (level != 0 || goUp(craft, view, ignored));
   if (!reached || worldState.level != level) std::abort();
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "base/rounding.h"
+#include "app/game_frame.h"
+#include "nav/events.h"
 #include "nav/ship.h"
 #include "world/view.h"
 #include "live_world.h"
@@ -53,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The next frame's edge rules and generators, wherever the path led. A
   // small square keeps the fuzzer fast; the generators see the same cells.
-  navigationStep(craft, view, 0.016);
+  NavEvents events;
+  navigationStep(craft, view, 0.016, events);
+  carryOutNavEvents(events);
   check(std::isfinite(craft.x) && std::isfinite(craft.y));
   refreshViewGrid(view, roundInt(craft.x), roundInt(craft.y), 2, 2);
   return 0;

@@ -17,7 +17,7 @@
 #include "nav/location.h"
 #include "nav/world_state.h"
 #include "ui/screenshot.h"
-#include "ui/clipboard.h"
+#include "platform/clipboard.h"
 #include "ui/console.h"
 #include "ui/messages.h"
 #include "ui/screens.h"
@@ -46,6 +46,7 @@ void resetGame() {
   gameLoop.craft = Ship();
   gameLoop.view = ViewGrid();
   gameLoop.counter = FrameRateCounter();
+  closeFrameLog(gameLoop.frameLog);
 }
 
 static void printBanner(const StartupSettings& settings, FILE* out) {
@@ -89,6 +90,9 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   if (status >= 0) return status;
   printBanner(startupSettings, out);
   std::string error;
+  if (!startupSettings.frameLogFile.empty() &&
+      !openFrameLog(gameLoop.frameLog, startupSettings.frameLogFile, error))
+    std::fprintf(err, "quorvane: frame log not written: %s\n", error.c_str());
   if (!openWindow("Quorvane Client", error)) {
     std::fprintf(err, "quorvane: %s\n", error.c_str());
     return 1;
@@ -105,6 +109,7 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
 
 bool runFrame() {
   GameLoop& loop = gameLoop;
+  const double frameStart = programClock();
   countFrame(loop.counter);
   advanceClock();
   selectPages(loop.drawPage, 1 - loop.drawPage);
@@ -123,11 +128,13 @@ bool runFrame() {
     if (loop.lastKey == extendedKey(KeyF1)) loop.helpShown = true;
   }
   loop.drawPage = 1 - loop.drawPage;
+  logFrame(loop.frameLog, frameStart, programClock());
   pauseMs(2);
   return !(loop.lastKey == "\x1b" || loop.lastKey == extendedKey(KeyWindowClose));
 }
 
 void endGame() {
+  closeFrameLog(gameLoop.frameLog);
   releaseStaticTables();
   clearEffects();
   closeWindow();

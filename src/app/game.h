@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_log.h"
 #include "platform/timers.h"
 #include "nav/ship.h"
 #include "world/tile.h"
@@ -19,6 +20,7 @@ struct GameLoop {
   Ship craft;
   ViewGrid view;
   FrameRateCounter counter;
+  FrameLog frameLog;
 };
 
 extern GameLoop gameLoop;

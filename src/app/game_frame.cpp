@@ -14,6 +14,7 @@
 #include "fx/effects.h"
 #include "noise/noise.h"
 #include "gen/star_system.h"
+#include "nav/events.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
 #include "base/text_buffer.h"
@@ -112,10 +113,23 @@ static void drawReadouts(const GameLoop& loop) {
   drawMessages(224, 656, 10);
 }
 
+void carryOutNavEvents(const NavEvents& events) {
+  for (std::string_view line : events.messages) addMessage(std::string(line));
+  if (events.openConsole) consoleOpen = true;
+  if (const auto& r = events.ring) emitRing(r->x, r->y, r->colour, r->count, r->lifetime);
+  if (const auto& m = events.mover)
+    launchMover(m->x, m->y, m->heading, m->speed, m->lifetime, m->id);
+  if (const auto& t = events.trail) emitTrail(t->x1, t->y1, t->x2, t->y2, t->colour, t->lifetime);
+}
+
 void drawGameFrame(GameLoop& loop) {
   Ship& craft = loop.craft;
-  double dt = loop.counter.secondsPerFrame;
-  if (!consoleOpen) navigationStep(craft, loop.view, dt);
+  const double dt = loop.counter.dt;
+  if (!consoleOpen) {
+    NavEvents events;
+    navigationStep(craft, loop.view, dt, events);
+    carryOutNavEvents(events);
+  }
   if (bookmarkRequest != 0) {
     int entry = bookmarkRequest;
     bookmarkRequest = 0;
@@ -124,9 +138,11 @@ void drawGameFrame(GameLoop& loop) {
   drawMarginStarfield();
   refreshViewGrid(loop.view, roundInt(craft.x), roundInt(craft.y), 36, 36);
   drawTransitionFrame(loop.fade, loop.view, worldState.changed != 0);
-  updateParticles(roundInt(craft.x), roundInt(craft.y), 36, 36, loop.counter.secondsPerFrame);
-  updateMovers(craft.x, craft.y, loop.counter.secondsPerFrame);
-  moveShip(craft, loop.counter.secondsPerFrame);
+  updateParticles(roundInt(craft.x), roundInt(craft.y), 36, 36, dt);
+  updateMovers(craft.x, craft.y, dt);
+  NavEvents motion;
+  moveShip(craft, dt, motion);
+  carryOutNavEvents(motion);
   drawCraftAndMarkers(craft);
   if (worldState.level == SolarSystem) drawEdgeArrows(craft);
   worldState.changed = 0;

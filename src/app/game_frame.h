@@ -3,8 +3,13 @@
 
 #include "app/game.h"
 
+struct NavEvents;
+
 void drawMarginStarfield();
 void forgetMarginStarfield(); // after noise table 9 is rebuilt
 void drawEdgeArrows(const Ship& craft);
 void drawCraftAndMarkers(const Ship& craft); // symbol, heading "x", the "X" just left
+// Navigation only reports what happened; the message log, the console and the
+// effects sit above it and are told here, in the order it reported.
+void carryOutNavEvents(const NavEvents& events);
 void drawGameFrame(GameLoop& loop);

@@ -54,6 +54,8 @@ static void appendHelp(const StartupSettings& settings, std::string& out) {
       "\t\tdefault: " + settings.configPath,
       "\t-l <logfile>, --logfile <logfile>",
       "\t\tLog output to specified file",
+      "\t--frame-log <file>",
+      "\t\tWrite each frame's number, start time (s) and work (ms) to the file",
   };
   for (const std::string& line : lines) out += line + "\n";
 }
@@ -86,6 +88,8 @@ int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& 
       settings.password = next();
     } else if (is("-l", "--logfile")) {
       settings.logFile = next();
+    } else if (is(nullptr, "--frame-log")) {
+      settings.frameLogFile = next();
     } else if (is("-d", "--no-launcher")) {
     } else if (is(nullptr, "--stars")) {
       for (const char* line : starPicture) out += std::string(line) + "\n";

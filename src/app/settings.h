@@ -8,6 +8,7 @@
 struct StartupSettings {
   std::string exePath;
   std::string logFile; // only tested for being empty; never opened
+  std::string frameLogFile; // --frame-log: per-frame timing lines; empty for none
   std::string configPath = "data/server.ini";
   std::string serverAddress;
   int32_t port = 11000;

@@ -1,4 +1,5 @@
-// The leading decimal integer of a text, as location paths and options read it.
+// Small integer helpers: the leading decimal integer of a text, as location
+// paths and options read it, and the clamp of a colour channel.
 #pragma once
 
 #include <cstdint>
@@ -7,3 +8,7 @@
 // Skips leading spaces and tabs, takes one optional sign, then digits; no
 // digits read 0, and a value beyond the 32-bit range saturates at its limit.
 int32_t leadingInteger(std::string_view text);
+
+constexpr uint8_t clampChannel(int32_t value) {
+  return value <= 0 ? 0 : value >= 255 ? 255 : static_cast<uint8_t>(value);
+}

@@ -35,6 +35,7 @@ struct Mover {
 
   Mover() = default;
   Mover(double x, double y, float heading, float speed, float lifetime); // draws the id
+  Mover(double x, double y, float heading, float speed, float lifetime, uint32_t id);
 };
 
 // Newest first; both are empty at start-up and after clearEffects().
@@ -54,6 +55,9 @@ void updateParticles(int32_t centreX, int32_t centreY, int32_t radiusX, int32_t 
                      double dt);
 
 void launchMover(double x, double y, float heading, float speed, float lifetime);
+// With an id drawn earlier, where the draw's place in the shared sequence
+// came before the launch.
+void launchMover(double x, double y, float heading, float speed, float lifetime, uint32_t id);
 void advanceMover(Mover& mover, double dt);
 void updateMovers(double craftX, double craftY, double dt);
 

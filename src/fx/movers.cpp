@@ -36,14 +36,19 @@ void drawMover(const Mover& m, double craftX, double craftY) {
 }
 } // namespace
 
+Mover::Mover(double x, double y, float heading, float speed, float lifetime, uint32_t id)
+    : id(id), x(x), y(y), prevX(x), prevY(y), heading(heading), speed(speed),
+      lifetime(lifetime) {}
+
 Mover::Mover(double x, double y, float heading, float speed, float lifetime)
-    : x(x), y(y), prevX(x), prevY(y), heading(heading), speed(speed), lifetime(lifetime) {
-  // One draw from the shared sequence; only the low 32 bits are kept.
-  id = static_cast<uint32_t>(static_cast<uint64_t>(roundInt64(uniformRandom() * 4294967395.0)));
-}
+    : Mover(x, y, heading, speed, lifetime, randomWord()) {}
 
 void launchMover(double x, double y, float heading, float speed, float lifetime) {
   moverList.pushFront(std::make_unique<Mover>(x, y, heading, speed, lifetime));
+}
+
+void launchMover(double x, double y, float heading, float speed, float lifetime, uint32_t id) {
+  moverList.pushFront(std::make_unique<Mover>(x, y, heading, speed, lifetime, id));
 }
 
 void advanceMover(Mover& m, double dt) {

@@ -162,3 +162,11 @@ Tile sunFlicker(Tile tile, int32_t, int32_t) {
   tile.ground.b = uint8_t(std::clamp(tile.ground.b + d, 0, 255));
   return tile;
 }
+
+int planetAt(const StarSystem& system, int32_t x, int32_t y) {
+  int first = std::max(0, int(system.sunCount));
+  int end = std::min(first + std::max(0, int(system.planetCount)), 33);
+  for (int i = first; i < end; ++i)
+    if (system.bodies[i].x == x && system.bodies[i].y == y) return i;
+  return -1;
+}

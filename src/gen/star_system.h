@@ -33,6 +33,9 @@ extern const int32_t planetWidths[8];
 extern const char* const bodyKindNames[4];
 
 void buildStarSystem(StarSystem& system, int32_t x, int32_t y);
+// Index in `bodies` of the first planet at cell (x, y); -1 if none. Suns do
+// not count.
+int planetAt(const StarSystem& system, int32_t x, int32_t y);
 Tile starSystemTile(int32_t x, int32_t y);
 Glyph distantStarGlyph(int32_t x, int32_t y);
 Tile sunFlicker(Tile tile, int32_t x, int32_t y);

@@ -100,6 +100,10 @@ void buildSurfaceMap(SurfaceMap& map, int32_t px, int32_t py, double seed) {
   map.width = 128;
   map.height = 128;
   map.tiles.assign(size_t(surfaceSide) * surfaceSide, Tile());
+  // Seed -1 tells the table build to go on from the current draws; starting
+  // from the seed itself first makes that area the same on every visit, and
+  // for any other seed the table build reseeds to this very state anyway.
+  reseedRandom(seed);
   buildPermutationTable(seed, 8);
   reseedRandom(seed);
   buildNeighbours(px, py);

@@ -13,8 +13,8 @@
 #include "gen/star_system.h"
 #include "gen/surface.h"
 #include "nav/ship.h"
+#include "nav/events.h"
 #include "nav/world_state.h"
-#include "ui/messages.h"
 
 void resetViewGrid(ViewGrid& grid, int32_t x, int32_t y, TileGenerator generator) {
   static const Tile empty;
@@ -78,36 +78,30 @@ double areaSeed(int32_t ax, int32_t ay) {
   return double(worldState.planet.width) * ay + ax;
 }
 
-int planetAt(int32_t cx, int32_t cy) {
-  const StarSystem& system = worldState.starSystem;
-  int first = std::max(0, int(system.sunCount));
-  int end = std::min(first + std::max(0, int(system.planetCount)), 33);
-  for (int i = first; i < end; ++i)
-    if (system.bodies[i].x == cx && system.bodies[i].y == cy) return i;
-  return -1;
-}
-
-bool downFromGalaxyMap(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy) {
+bool downFromGalaxyMap(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
+                       NavEvents& events) {
   if (cx < 0 || cx > 80 || cy < 0 || cy > 80) return false;
   const InterstellarSpace& space = worldState.interstellar;
   double f = space.extent / 80.0;
   changeLevel(ship, grid, {+1, double(roundInt(cx * f)), double(roundInt(cy * f)),
                            interstellarTile, true, space.seed});
-  addMessage("Jumping to designated galaxy location");
+  events.messages.push_back("Jumping to designated galaxy location");
   return true;
 }
 
-bool downFromInterstellar(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy) {
+bool downFromInterstellar(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
+                          NavEvents& events) {
   if (starSystemMarker(cx, cy).symbol == 0) return false;
   buildStarSystem(worldState.starSystem, cx, cy);
   double middle = roundInt(worldState.starSystem.size / 2.0);
   changeLevel(ship, grid, {+1, middle, middle, starSystemTile});
-  addMessage("Entering solar system");
+  events.messages.push_back("Entering solar system");
   return true;
 }
 
-bool downFromSolarSystem(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy) {
-  int i = planetAt(cx, cy);
+bool downFromSolarSystem(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
+                         NavEvents& events) {
+  int i = planetAt(worldState.starSystem, cx, cy);
   if (i < 0) return false;
   Body& planet = worldState.planet;
   planet = worldState.starSystem.bodies[i];
@@ -117,11 +111,11 @@ bool downFromSolarSystem(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy) {
   double x = roundInt(512 - std::cos(ship.heading) * planet.height / 128);
   double y = roundInt(512 + std::sin(ship.heading) * planet.height / 128);
   changeLevel(ship, grid, {+1, x, y, orbitTile});
-  addMessage("Orbiting planet");
+  events.messages.push_back("Orbiting planet");
   return true;
 }
 
-bool downFromOrbit(Ship& ship, ViewGrid& grid) {
+bool downFromOrbit(Ship& ship, ViewGrid& grid, NavEvents& events) {
   const Body& planet = worldState.planet;
   int32_t r = roundInt(planet.height * 0.5 / 128);
   if (distance(ship.x, ship.y, 512, 512) > r) return false;
@@ -130,14 +124,16 @@ bool downFromOrbit(Ship& ship, ViewGrid& grid) {
   double x = roundInt((ship.x + r + double(m)) * 128 - 65472);
   double y = roundInt((ship.y + r) * 128 - 65472);
   changeLevel(ship, grid, {+1, x, y, planetMapTile, false, 0, 227});
-  addMessage("Landing shuttle launched");
-  addMessage(planet.kind == 3 ? "Entering planet atmosphere" : "Descending from high orbit");
+  events.messages.push_back("Landing shuttle launched");
+  events.messages.push_back(planet.kind == 3 ? "Entering planet atmosphere"
+                                             : "Descending from high orbit");
   return true;
 }
 
-bool downFromPlanet(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy) {
+bool downFromPlanet(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
+                    NavEvents& events) {
   if (worldState.planet.kind == 1) {
-    addMessage("Unable to land: no surface on gas planets");
+    events.messages.push_back("Unable to land: no surface on gas planets");
     return false;
   }
   if (planetMapTile(cx, cy).top.name == "water") return false;
@@ -145,7 +141,7 @@ bool downFromPlanet(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy) {
   buildSurfaceMap(surface, cx, cy, areaSeed(cx, cy));
   changeLevel(ship, grid, {+1, double(roundInt(surface.width / 2.0)),
                            double(roundInt(surface.height / 2.0)), surfaceTile, false, 0, '@'});
-  addMessage("Landing");
+  events.messages.push_back("Landing");
   return true;
 }
 
@@ -159,18 +155,18 @@ int32_t galaxyMapCell(double v) {
 
 } // namespace
 
-bool goDown(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy) {
+bool goDown(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy, NavEvents& events) {
   switch (worldState.level) {
-    case GalaxyMap: return downFromGalaxyMap(ship, grid, cx, cy);
-    case Interstellar: return downFromInterstellar(ship, grid, cx, cy);
-    case SolarSystem: return downFromSolarSystem(ship, grid, cx, cy);
-    case Orbit: return downFromOrbit(ship, grid);
-    case Planet: return downFromPlanet(ship, grid, cx, cy);
+    case GalaxyMap: return downFromGalaxyMap(ship, grid, cx, cy, events);
+    case Interstellar: return downFromInterstellar(ship, grid, cx, cy, events);
+    case SolarSystem: return downFromSolarSystem(ship, grid, cx, cy, events);
+    case Orbit: return downFromOrbit(ship, grid, events);
+    case Planet: return downFromPlanet(ship, grid, cx, cy, events);
     default: return false;
   }
 }
 
-static void upFromPlanet(Ship& ship, ViewGrid& grid) {
+static void upFromPlanet(Ship& ship, ViewGrid& grid, NavEvents& events) {
   const Body& planet = worldState.planet;
   // Out to 1.2 disc radii, in the direction the craft stood from the map's
   // centre.
@@ -179,7 +175,7 @@ static void upFromPlanet(Ship& ship, ViewGrid& grid) {
   double x = roundInt(512 + std::cos(a) * d * 1.2);
   double y = roundInt(512 - std::sin(a) * d * 1.2);
   changeLevel(ship, grid, {-1, x, y, orbitTile, true, planet.seed, 234});
-  addMessage("Ascending to high orbit");
+  events.messages.push_back("Ascending to high orbit");
 }
 
 static void upFromSolarSystem(Ship& ship, ViewGrid& grid) {
@@ -188,31 +184,31 @@ static void upFromSolarSystem(Ship& ship, ViewGrid& grid) {
                            worldState.interstellar.seed, keepSymbol, true});
 }
 
-static void upFromOrbit(Ship& ship, ViewGrid& grid) {
+static void upFromOrbit(Ship& ship, ViewGrid& grid, NavEvents& events) {
   const Body& planet = worldState.planet;
   changeLevel(ship, grid, {-1, double(planet.x), double(planet.y), starSystemTile, true,
                            worldState.starSystem.seed, 234, true});
-  addMessage("Leaving planet orbit");
+  events.messages.push_back("Leaving planet orbit");
 }
 
-bool goUp(Ship& ship, ViewGrid& grid) {
+bool goUp(Ship& ship, ViewGrid& grid, NavEvents& events) {
   switch (worldState.level) {
     case Interstellar:
       changeLevel(ship, grid, {-1, double(galaxyMapCell(ship.x)), double(galaxyMapCell(ship.y)),
                                galaxyMapTile, false, 0, keepSymbol, true});
-      addMessage("Entering trans-galactic navigation mode");
+      events.messages.push_back("Entering trans-galactic navigation mode");
       return true;
     case SolarSystem:
       upFromSolarSystem(ship, grid);
-      addMessage("Entering inter-stellar navigation mode");
+      events.messages.push_back("Entering inter-stellar navigation mode");
       return true;
-    case Orbit: upFromOrbit(ship, grid); return true;
-    case Planet: upFromPlanet(ship, grid); return true;
+    case Orbit: upFromOrbit(ship, grid, events); return true;
+    case Planet: upFromPlanet(ship, grid, events); return true;
     case Surface: {
       const SurfaceMap& surface = worldState.surface;
       changeLevel(ship, grid, {-1, double(surface.x), double(surface.y), planetMapTile, true,
                                worldState.planet.seed, 227, true});
-      addMessage("Leaving surface");
+      events.messages.push_back("Leaving surface");
       return true;
     }
     default: return false;
@@ -240,20 +236,18 @@ static void walkIntoNeighbour(Ship& ship, ViewGrid& grid, int32_t w, int32_t h) 
   worldState.changed = -1;
 }
 
-void applyEdges(Ship& ship, ViewGrid& grid) {
+void applyEdges(Ship& ship, ViewGrid& grid, NavEvents& events) {
   const int level = worldState.level;
   if (level < 0 || level >= levelCount) return;
   const int32_t w = worldState.levelWidth[level], h = worldState.levelHeight[level];
   const bool outside = ship.x < 0 || ship.x > w - 1 || ship.y < 0 || ship.y > h - 1;
   if (!outside) return;
-  const bool betweenCentres =
-      ship.x != std::nearbyint(ship.x) || ship.y != std::nearbyint(ship.y);
-  if (level == Surface && betweenCentres) {
+  if (level == Surface && betweenCentres(ship)) {
     walkIntoNeighbour(ship, grid, w, h);
   } else if (level == SolarSystem) {
     upFromSolarSystem(ship, grid);
   } else if (level == Orbit) {
-    upFromOrbit(ship, grid);
+    upFromOrbit(ship, grid, events);
   } else {
     if (ship.x < 0) ship.x += w;
     if (ship.y < 0) ship.y += h;

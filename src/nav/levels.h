@@ -7,6 +7,7 @@
 #include "world/tile.h"
 #include "world/transition.h"
 
+struct NavEvents;
 struct Ship;
 
 // Puts `grid` back to a fresh grid at (x, y) in place: a ViewGrid is too big
@@ -18,15 +19,16 @@ void resetViewGrid(ViewGrid& grid, int32_t x, int32_t y, TileGenerator generator
 void switchView(Ship& ship, ViewGrid& grid, double x, double y, TileGenerator generator,
                 TransitionMask mask);
 
+// The level changes add their messages to `events`.
 // Space at rest: enter the object under the craft's cell (cx, cy). Returns
 // whether the level changed.
-bool goDown(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy);
+bool goDown(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy, NavEvents& events);
 // Ctrl+X: leave the current object. Returns whether the level changed.
-bool goUp(Ship& ship, ViewGrid& grid);
+bool goUp(Ship& ship, ViewGrid& grid, NavEvents& events);
 
-// Item 8 of the step: walk into the neighbouring landing area, leave a star
-// system or an orbit across its edge, or wrap around.
-void applyEdges(Ship& ship, ViewGrid& grid);
+// A craft past the level's edge walks into the neighbouring landing area,
+// leaves the star system or the orbit, or wraps around.
+void applyEdges(Ship& ship, ViewGrid& grid, NavEvents& events);
 
 // The 129 x 129 cells of a landing area, as a safe lookup; nullptr outside.
 const Tile* surfaceCell(int64_t x, int64_t y);

@@ -50,15 +50,6 @@ Cell readPart(const std::string& part) {
   return {leadingInteger(part), y};
 }
 
-int firstPlanetAt(int32_t x, int32_t y) {
-  const StarSystem& system = worldState.starSystem;
-  int first = std::max(0, int(system.sunCount));
-  int end = std::min(first + std::max(0, int(system.planetCount)), 33);
-  for (int i = first; i < end; ++i)
-    if (system.bodies[i].x == x && system.bodies[i].y == y) return i;
-  return -1;
-}
-
 // Builds the record of level i entered from cell (px, py) and the grid at
 // the craft's cell. False if the part cannot be applied.
 bool enterPart(int32_t i, int32_t px, int32_t py, Ship& ship, ViewGrid& grid) {
@@ -75,7 +66,7 @@ bool enterPart(int32_t i, int32_t px, int32_t py, Ship& ship, ViewGrid& grid) {
       resetViewGrid(grid, cx, cy, starSystemTile);
       return true;
     case Orbit: {
-      int found = firstPlanetAt(px, py);
+      int found = planetAt(w.starSystem, px, py);
       if (found < 0) return false;
       w.planet = w.starSystem.bodies[found];
       setUpPlanet(w.planet);

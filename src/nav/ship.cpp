@@ -6,12 +6,12 @@
 
 #include "platform/platform.h"
 #include "base/rounding.h"
-#include "fx/effects.h"
+#include "noise/random.h"
 #include "nav/build.h"
+#include "nav/events.h"
 #include "nav/levels.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
-#include "ui/console.h"
 
 double headingTable[16];
 NavigationFlags navigation;
@@ -39,11 +39,7 @@ constexpr double twoPi = 2 * std::numbers::pi;
 
 double wrapHeading(double h) { return h - std::floor(h / twoPi) * twoPi; }
 
-bool betweenCentres(const Ship& ship) {
-  return ship.x != std::nearbyint(ship.x) || ship.y != std::nearbyint(ship.y);
-}
-
-// Item 3 while the main thrusters are engaged; returns the thrust flag.
+// Thrust while the main thrusters are engaged; returns the thrust flag.
 int thrustOnline(Ship& ship, double dt) {
   if (keyHeld(KeySpace)) {
     ship.speed -= 80 * dt;
@@ -65,7 +61,7 @@ int thrustOnline(Ship& ship, double dt) {
   return 0;
 }
 
-// Item 3 with the main thrusters offline: trim on the arrows, W engages.
+// Thrust with the main thrusters offline: trim on the arrows, W engages.
 int thrustOffline(Ship& ship) {
   int thrust = 0;
   ship.speed = 0;
@@ -101,7 +97,7 @@ void turn(Ship& ship, double dt) {
   if (past < 0.2) ship.heading = double(roundInt64(ship.heading / eighth)) * eighth;
 }
 
-// Item 7: a landing area's solid cells stop the craft.
+// A landing area's solid cells stop the craft.
 void solidCellRule(Ship& ship) {
   if (worldState.level == Surface && betweenCentres(ship)) {
     const Tile* cell = surfaceCell(roundInt64(ship.x), roundInt64(ship.y));
@@ -117,17 +113,18 @@ void solidCellRule(Ship& ship) {
 
 bool ctrlHeld() { return keyHeld(KeyCtrl); }
 
-// Item 9, run only while the action timer is ready.
-void actionKeys(Ship& ship, ViewGrid& grid) {
+// The action keys, run only while the action timer is ready.
+void actionKeys(Ship& ship, ViewGrid& grid, NavEvents& events) {
   IntervalTimer& timer = navigation.actionTimer;
   const int32_t cx = roundInt(ship.x), cy = roundInt(ship.y);
-  if (keyHeld(KeyK)) emitRing(ship.x + 5, ship.y, 0, 8, 1.0f);
+  if (keyHeld(KeyK)) events.ring = RingEmit{ship.x + 5, ship.y, 0, 8, 1.0f};
   if (keyHeld(KeyM) && isFlightLevel(worldState.level)) {
-    launchMover(ship.x, ship.y, float(ship.heading), float(ship.speed + 20), 5.0f);
+    events.mover = MoverLaunch{ship.x, ship.y, float(ship.heading), float(ship.speed + 20), 5.0f,
+                               randomWord()};
     restartTimer(timer);
   }
   if (keyHeld(KeyT)) {
-    consoleOpen = true;
+    events.openConsole = true;
     nextKey(); // the typed "t" must not land in the console line
     return;
   }
@@ -142,11 +139,11 @@ void actionKeys(Ship& ship, ViewGrid& grid) {
   if (navigation.buildMode) buildKeys(ship, grid, cx, cy);
   if (keyHeld(KeyN) && keyHeld(KeyB) && worldState.level == Surface) scatterWalls(grid);
   if (keyHeld(KeySpace)) {
-    if (ship.speed == 0) goDown(ship, grid, cx, cy);
+    if (ship.speed == 0) goDown(ship, grid, cx, cy, events);
     restartTimer(timer);
   }
   if (ctrlHeld() && keyHeld(KeyX)) {
-    goUp(ship, grid);
+    goUp(ship, grid, events);
     restartTimer(timer);
   }
   // A Space or Ctrl+X of this step may have moved the craft to another
@@ -156,7 +153,7 @@ void actionKeys(Ship& ship, ViewGrid& grid) {
 
 } // namespace
 
-void navigationStep(Ship& ship, ViewGrid& grid, double dt) {
+void navigationStep(Ship& ship, ViewGrid& grid, double dt, NavEvents& events) {
   if (!navigation.timerCreated) {
     startTimer(navigation.actionTimer, 0.5, true);
     navigation.timerCreated = true;
@@ -166,11 +163,11 @@ void navigationStep(Ship& ship, ViewGrid& grid, double dt) {
   turn(ship, dt);
   ship.thrusting = thrust;
   solidCellRule(ship);
-  applyEdges(ship, grid);
-  if (timerElapsed(navigation.actionTimer)) actionKeys(ship, grid);
+  applyEdges(ship, grid, events);
+  if (timerElapsed(navigation.actionTimer)) actionKeys(ship, grid, events);
 }
 
-void moveShip(Ship& ship, double dt) {
+void moveShip(Ship& ship, double dt, NavEvents& events) {
   if (ship.speed == 0) return;
   double direction = ship.strafeDirection != 0 ? headingTable[ship.strafeDirection & 15]
                                                : ship.heading;
@@ -179,6 +176,6 @@ void moveShip(Ship& ship, double dt) {
   ship.y -= std::sin(a) * ship.speed * dt;
   const int level = worldState.level;
   if (level != GalaxyMap && level != Surface && level != Special)
-    emitTrail(ship.x, ship.y, ship.cellX, ship.cellY, ship.thrusting == 1 ? 0xFFFFC400u : 0,
-              1.0f);
+    events.trail = TrailEmit{ship.x, ship.y, double(ship.cellX), double(ship.cellY),
+                             ship.thrusting == 1 ? 0xFFFFC400u : 0, 1.0f};
 }

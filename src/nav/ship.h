@@ -1,6 +1,7 @@
 // The craft: its record, the flight model and the keys of the navigation step.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,11 @@ struct Ship {
   Ship(double x, double y, float heading) : x(x), y(y), heading(heading) {}
 };
 
+// Off a cell's centre on either axis: the craft is on its way between cells.
+inline bool betweenCentres(const Ship& ship) {
+  return ship.x != std::nearbyint(ship.x) || ship.y != std::nearbyint(ship.y);
+}
+
 // Direction bits of the arrows: Left 1, Down 2, Right 4, Up 8.
 extern double headingTable[16];
 void fillHeadingTable();
@@ -36,5 +42,10 @@ struct NavigationFlags {
 extern NavigationFlags navigation;
 
 void resetNavigation();
-void navigationStep(Ship& ship, ViewGrid& grid, double dt);
-void moveShip(Ship& ship, double dt); // motion after drawing, with the exhaust
+struct NavEvents;
+
+// One step of the craft's keys, thrust, turn and level rules; what the layers
+// above must carry out is added to `events`.
+void navigationStep(Ship& ship, ViewGrid& grid, double dt, NavEvents& events);
+// Motion after drawing; the exhaust trail goes into `events`.
+void moveShip(Ship& ship, double dt, NavEvents& events);

@@ -1,6 +1,7 @@
 // Timekeeping read from the program clock of the platform.
 #include "platform/timers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/platform.h"
@@ -30,13 +31,20 @@ void restartTimer(IntervalTimer& timer) {
 
 void startCounter(FrameRateCounter& counter) {
   counter.secondsPerFrame = 0;
+  counter.dt = 0;
   counter.frames = 0;
   counter.periodStart = programClock();
+  counter.lastFrame = counter.periodStart;
 }
 
 void countFrame(FrameRateCounter& counter) {
   if (counter.frames < INT32_MAX) ++counter.frames;
   double now = programClock();
+  // The last frame's own duration, not an average, so one slow frame cannot
+  // speed up every frame after it; the cap keeps a stall from teleporting.
+  if (counter.secondsPerFrame > 0)
+    counter.dt = std::clamp(now - counter.lastFrame, 0.0, maxFrameSeconds);
+  counter.lastFrame = now;
   if (now > counter.periodStart + 1.0) {
     counter.secondsPerFrame = (now - counter.periodStart) / counter.frames;
     counter.frames = 0;

@@ -18,12 +18,16 @@ void restartTimer(IntervalTimer& timer);
 
 struct FrameRateCounter {
   double periodStart = 0;
-  double secondsPerFrame = 0; // average of the last whole period; this is dt
+  double secondsPerFrame = 0; // average of the last whole period, for the readout
+  double lastFrame = 0;       // program clock at the previous frame
+  double dt = 0;              // the previous frame's duration, capped; 0 in the first period
   int32_t frames = 0;
 };
 
+constexpr double maxFrameSeconds = 0.1; // a longer stall moves the world as this much
+
 void startCounter(FrameRateCounter& counter);
-void countFrame(FrameRateCounter& counter);
+void countFrame(FrameRateCounter& counter); // call once at the start of every frame
 int32_t framesPerSecond(const FrameRateCounter& counter); // 0 before a period
 
 struct GameClock {

@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "base/rounding.h"
 #include "nav/location.h"
-#include "ui/clipboard.h"
+#include "platform/clipboard.h"
 #include "ui/messages.h"
 
 bool consoleOpen = false;

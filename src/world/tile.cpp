@@ -1,8 +1,10 @@
-// Name interning and the drawing of glyphs and tiles.
+// Name interning, the drawing of glyphs and tiles, and their colour shifts.
 #include "world/tile.h"
 
 #include <unordered_set>
 
+#include "base/numbers.h"
+#include "noise/random.h"
 #include "platform/platform.h"
 
 const std::string Name::empty_;
@@ -35,4 +37,21 @@ void drawGlyph(const Glyph& glyph, long long x, long long y) {
 void drawTile(const Tile& tile, long long x, long long y) {
   drawCellLayers(x, y, tile.ground.symbol, glyphColour(tile.ground), tile.top.symbol,
                  glyphColour(tile.top));
+}
+
+void shiftGlyph(Glyph& glyph, int32_t d) {
+  glyph.r = clampChannel(glyph.r + d);
+  glyph.g = clampChannel(glyph.g + d);
+  glyph.b = clampChannel(glyph.b + d);
+}
+
+void jitterTile(Tile& tile, int16_t amount) {
+  // An empty layer costs no draw, so the draws depend on which layers exist.
+  if (tile.top.symbol != 0) shiftGlyph(tile.top, randomInt(-int32_t(amount), amount));
+  if (tile.ground.symbol != 0) shiftGlyph(tile.ground, randomInt(-int32_t(amount), amount));
+}
+
+std::string glyphKey(const Glyph& glyph) {
+  return std::to_string(glyph.symbol) + std::to_string(glyph.r) + std::to_string(glyph.g) +
+         std::to_string(glyph.b);
 }

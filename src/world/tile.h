@@ -60,6 +60,12 @@ struct Tile {
 
 void drawTile(const Tile& tile, long long x, long long y);
 
+void shiftGlyph(Glyph& glyph, int32_t d); // each channel + d, clamped to 0..255
+// Shifts each non-empty layer by one draw of the shared sequence in
+// [-amount, amount], top first.
+void jitterTile(Tile& tile, int16_t amount);
+std::string glyphKey(const Glyph& glyph); // "46120600": symbol, r, g, b
+
 constexpr int viewRadius = 36;
 constexpr int viewSide = 2 * viewRadius + 1; // 73
 constexpr int viewCells = viewSide * viewSide; // 5329

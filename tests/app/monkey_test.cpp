@@ -171,7 +171,7 @@ class Monkey : public playtest::PlayDirectory {
     if (s.speed != 0) {
       double direction = s.strafeDirection != 0 ? headingTable[s.strafeDirection & 15] : s.heading;
       const double a = static_cast<float>(direction);
-      const double dt = gameLoop.counter.secondsPerFrame;
+      const double dt = gameLoop.counter.dt;
       x -= std::cos(a) * s.speed * dt;
       y += std::sin(a) * s.speed * dt;
     }
@@ -200,7 +200,7 @@ class Monkey : public playtest::PlayDirectory {
       return fail("view origin " + std::to_string(gameLoop.view.originX) + "," +
                   std::to_string(gameLoop.view.originY) + " is not the craft's cell " +
                   std::to_string(s.x) + "," + std::to_string(s.y));
-    const double dt = gameLoop.counter.secondsPerFrame;
+    const double dt = gameLoop.counter.dt;
     if (frames_ > 150 && std::fabs(dt - frameSeconds) > 1e-6)
       return fail("dt drifted to " + std::to_string(dt));
     maxParticles_ = std::max(maxParticles_, particleCount());

@@ -4,11 +4,16 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/game.h"
+#include "platform/timers.h"
 #include "platform/platform.h"
+#include "nav/ship.h"
 #include "nav/world_state.h"
 #include "ui/messages.h"
 
@@ -88,4 +93,62 @@ TEST_F(HeadlessGame, EscapeWithHelpShownOnlyClosesHelp) {
   EXPECT_FALSE(gameLoop.helpShown);
   postKey(extendedKey(KeyWindowClose));
   EXPECT_FALSE(runFrame());
+}
+
+// Motion once followed the last second's average frame time, so a single
+// stall made the craft jump for a whole second after it.
+TEST_F(HeadlessGame, CraftMovesByElapsedTimeWithAStallCountedAsATenth) {
+  ASSERT_EQ(start(), -1);
+  Ship& craft = gameLoop.craft;
+  for (int i = 0; i < 80; ++i) { // past the first second, whose dt is 0
+    advanceHeadlessClock(i < 70 ? 0.014 : 0.002);
+    ASSERT_TRUE(runFrame());
+  }
+  const double speed = 20;
+  navigation.thrustersOnline = true; // coasting: no key held keeps the speed
+  craft.speed = speed;
+  const double x0 = craft.x, y0 = craft.y, t0 = programClock();
+  for (int i = 0; i < 600; ++i) {
+    // 4 ms frames: 2 ms here and the loop's own 2 ms sleep; one of 1 s.
+    advanceHeadlessClock(i == 250 ? 0.998 : 0.002);
+    ASSERT_TRUE(runFrame());
+    ASSERT_EQ(worldState.level, Interstellar);
+  }
+  const double counted = programClock() - t0 - 1.0 + maxFrameSeconds;
+  const double moved = std::hypot(craft.x - x0, craft.y - y0);
+  EXPECT_NEAR(moved, speed * counted, speed * 0.004);
+}
+
+TEST_F(HeadlessGame, FrameLogHasALineForEveryFrameFlushedInBatches) {
+  postKey(" ");
+  ASSERT_EQ(startGame({"quorvane", "--frame-log", "frames.log"}, out_, err_), -1) << text(err_);
+  setHeadlessClock(500.0);
+  auto lines = [] {
+    std::ifstream in("frames.log");
+    std::vector<std::string> all;
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    return all;
+  };
+  for (int i = 0; i < 20; ++i) {
+    advanceHeadlessClock(0.014); // with the loop's 2 ms sleep, frames 16 ms apart
+    ASSERT_TRUE(runFrame());
+  }
+  EXPECT_EQ(lines().size(), 16u) << "a batch of 16 is on disk while the game runs";
+  postKey("\x1b");
+  EXPECT_FALSE(runFrame());
+  endGame();
+  const std::vector<std::string> all = lines();
+  ASSERT_EQ(all.size(), 21u) << "the rest is flushed at exit";
+  // The headless clock stands still during the work; the sleep is not work.
+  EXPECT_EQ(all[0], "1 500.014000 0.000");
+  EXPECT_EQ(all[1], "2 500.030000 0.000");
+  EXPECT_EQ(all[20], "21 500.320000 0.000");
+}
+
+TEST_F(HeadlessGame, FrameLogThatCannotBeOpenedIsReportedAndThePlayGoesOn) {
+  postKey(" ");
+  ASSERT_EQ(startGame({"quorvane", "--frame-log", "no/such/dir/frames.log"}, out_, err_), -1);
+  EXPECT_EQ(text(err_),
+            "quorvane: frame log not written: no/such/dir/frames.log: No such file or directory\n");
+  EXPECT_TRUE(runFrame());
 }

@@ -48,10 +48,35 @@ TEST_F(Timers, FrameCounterAveragesWholePeriods) {
   EXPECT_NEAR(counter.secondsPerFrame, 0.025, 1e-9);
   EXPECT_EQ(framesPerSecond(counter), 40);
   EXPECT_EQ(counter.frames, 0);
-  // Between replacements dt does not change.
+  // Between replacements the readout does not change.
   advanceHeadlessClock(0.5);
   countFrame(counter);
   EXPECT_NEAR(counter.secondsPerFrame, 0.025, 1e-9);
+  EXPECT_EQ(framesPerSecond(counter), 40);
+}
+
+// dt once was the last period's average, so one stall inflated every frame
+// of the next second.
+TEST_F(Timers, DtIsThePreviousFrameCappedAndZeroInTheFirstSecond) {
+  FrameRateCounter counter;
+  startCounter(counter);
+  struct Row {
+    double frame; // seconds since the previous countFrame
+    double dt;
+  };
+  const Row rows[] = {
+      {0.5, 0.0},   {0.4, 0.0},    {0.2, 0.0}, // completes the first period: still 0
+      {0.004, 0.004}, {1.0, 0.1},  {0.004, 0.004}, {0.1, 0.1}, {0.25, 0.1}, {0.016, 0.016},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.frame);
+    advanceHeadlessClock(row.frame);
+    countFrame(counter);
+    EXPECT_NEAR(counter.dt, row.dt, 1e-9);
+  }
+  setHeadlessClock(900.0); // a clock set backwards never gives a negative step
+  countFrame(counter);
+  EXPECT_EQ(counter.dt, 0.0);
 }
 
 TEST_F(Timers, GameClockTicksAtMostOncePerFrame) {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "noise/random.h"
+#include "world/tile.h"
 
 namespace {
 // The next draw of a fresh sequence from seed, after skipping `skip` draws.

@@ -78,7 +78,7 @@ TEST_F(BookmarkTest, StoresTheCellOnEachLevel) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
-    resetGame();
+    freshWorld();
     fs::remove("data/bookmarks.log");
     if (row.path.empty()) {
       worldState.level = GalaxyMap;
@@ -143,7 +143,8 @@ TEST_F(BookmarkTest, RecallAsksForTheLastSetDigitHeld) {
     bookmarkRequest = 0;
     startTimer(navigation.actionTimer, 0.5, false);
     for (int k : row.keys) setKeyHeld(k, true);
-    navigationStep(ship, *grid, 0);
+    NavEvents events;
+    navigationStep(ship, *grid, 0, events);
     releaseAllKeys();
     EXPECT_EQ(bookmarkRequest, row.want);
     EXPECT_EQ(navigation.actionTimer.enabled, row.restarted);

@@ -65,7 +65,7 @@ TEST_F(FlightTest, SpeedHeadingAndThrusters) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    resetGame();
+    freshWorld();
     placeOn(row.level);
     ship.speed = row.speed;
     ship.heading = row.heading;
@@ -73,7 +73,9 @@ TEST_F(FlightTest, SpeedHeadingAndThrusters) {
     navigation.buildMode = row.buildMode;
     for (int i = 0; i < row.steps; ++i) {
       for (int k : row.keys) setKeyHeld(k, true);
-      navigationStep(ship, *grid, row.dt);
+      events = NavEvents();
+      navigationStep(ship, *grid, row.dt, events);
+      carryOutNavEvents(events);
       releaseAllKeys();
     }
     EXPECT_NEAR(ship.speed, row.wantSpeed, 1e-9);
@@ -102,14 +104,14 @@ TEST_F(FlightTest, ShiftTrimsWithoutTurning) {
   EXPECT_EQ(ship.heading, 2.0);
   EXPECT_EQ(ship.strafeDirection, 12);
   EXPECT_EQ(ship.thrusting, 1);
-  moveShip(ship, 1.0);
+  move(1.0);
   EXPECT_NEAR(ship.x, 4194304 + 15 * std::cos(pi / 4), 1e-6); // north-east
   EXPECT_NEAR(ship.y, 4194304 - 15 * std::sin(pi / 4), 1e-6);
 
   // Without Shift the same keys turn the craft, and the left Shift counts too.
   placeOn(Interstellar);
   step({KeyLeft, KeyRight}, 0.1, false);
-  moveShip(ship, 1.0);
+  move(1.0);
   EXPECT_EQ(ship.x, 4194304 + 15.0); // bits 5: east
   EXPECT_EQ(ship.y, 4194304);
   step({KeyDown, KeyLeftShift}, 0.1, false);
@@ -121,7 +123,7 @@ TEST_F(FlightTest, MotionUsesTheHeadingInSinglePrecision) {
   ship.x = ship.y = 0;
   ship.heading = 0.1; // not exact as a float
   ship.speed = 10;
-  moveShip(ship, 0.5);
+  move(0.5);
   const double a = static_cast<float>(0.1);
   EXPECT_EQ(ship.x, std::cos(a) * 10 * 0.5);
   EXPECT_EQ(ship.y, -std::sin(a) * 10 * 0.5);
@@ -131,12 +133,12 @@ TEST_F(FlightTest, MotionUsesTheHeadingInSinglePrecision) {
 TEST_F(FlightTest, ExhaustOnlyOnLevelsThatShowIt) {
   for (int level : {GalaxyMap, Interstellar, SolarSystem, Surface, Special}) {
     SCOPED_TRACE(level);
-    resetGame();
+    freshWorld();
     placeOn(level);
     ship.heading = 0;
     ship.speed = 3;
     ship.thrusting = 1;
-    moveShip(ship, 1.0); // three cells east of the recorded cell
+    move(1.0); // three cells east of the recorded cell
     bool shown = level == Interstellar || level == SolarSystem;
     EXPECT_EQ(particleCount() > 0, shown);
   }
@@ -151,7 +153,7 @@ TEST_F(FlightTest, CraftStopsAtTheLastFreeCellBeforeASolidOne) {
   for (int i = 0; i < 100 && !stopped; ++i) {
     step({KeyRight}, 0.02, false);
     stopped = ship.speed == 0;
-    moveShip(ship, 0.02);
+    move(0.02);
   }
   ASSERT_TRUE(stopped);
   EXPECT_EQ(ship.x, 13);
@@ -172,6 +174,31 @@ TEST_F(FlightTest, TEndsTheStepAfterKAndM) {
   EXPECT_EQ(moverCount(), 1u);
   EXPECT_FALSE(navigation.autoBrake);
   EXPECT_EQ(worldState.level, Interstellar);
+  EXPECT_EQ(messageLog.lines[1], "");
+}
+
+// The step only reports what the layers above must do, and a launch's id is
+// the draw taken before a level change of the same step reseeds the sequence.
+TEST_F(FlightTest, LaunchDrawsItsIdBeforeTheLevelChangeOfTheSameStep) {
+  auto [x, y] = interstellarCell(true);
+  placeOn(Interstellar);
+  ship.x = x;
+  ship.y = y;
+  reseedRandom(7);
+  const uint32_t firstDraw = randomWord();
+  reseedRandom(7);
+  advanceHeadlessClock(1.0);
+  setKeyHeld(KeyM, true);
+  setKeyHeld(KeySpace, true);
+  NavEvents report;
+  navigationStep(ship, *grid, 0, report);
+  releaseAllKeys();
+  EXPECT_EQ(worldState.level, SolarSystem);
+  ASSERT_TRUE(report.mover.has_value());
+  EXPECT_EQ(report.mover->id, firstDraw);
+  ASSERT_EQ(report.messages.size(), 1u);
+  EXPECT_EQ(report.messages[0], "Entering solar system");
+  EXPECT_EQ(moverCount(), 0u); // nothing launched until the frame cycle says so
   EXPECT_EQ(messageLog.lines[1], "");
 }
 
@@ -196,7 +223,7 @@ TEST_F(FlightTest, ActionKeysWaitForTheTimerAndKLeavesItReady) {
 TEST_F(FlightTest, MoversOnlyOnFlightLevels) {
   for (int level : {GalaxyMap, Interstellar, Planet, Surface, Special}) {
     SCOPED_TRACE(level);
-    resetGame();
+    freshWorld();
     placeOn(level);
     step({KeyM});
     EXPECT_EQ(moverCount(), isFlightLevel(level) ? 1u : 0u);

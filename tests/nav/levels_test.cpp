@@ -6,6 +6,7 @@
 #include "gen/planet.h"
 #include "gen/surface.h"
 #include "nav/levels.h"
+#include "noise/random.h"
 #include "nav_fixture.h"
 
 using namespace navtest;
@@ -48,14 +49,16 @@ TEST_F(LevelTest, GalaxyMapSpaceInsideTheDensityMapOnly) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(cellText(row.x, row.y));
-    resetGame();
+    freshWorld();
     worldState.level = GalaxyMap;
     updateLevelExtents(worldState);
     ship.x = row.x;
     ship.y = row.y;
     // The edge rule keeps the craft's own cell on the map, so the bounds are
     // probed on the level change itself.
-    EXPECT_EQ(goDown(ship, *grid, row.x, row.y), row.enters);
+    events = NavEvents();
+    EXPECT_EQ(goDown(ship, *grid, row.x, row.y, events), row.enters);
+    carryOutNavEvents(events);
     if (!row.enters) {
       expectAt(GalaxyMap, row.x, row.y);
       EXPECT_EQ(messageLog.lines[1], "");
@@ -131,7 +134,7 @@ TEST_F(LevelTest, OrbitIsEnteredOppositeTheHeading) {
   const Row rows[] = {{0, 510, 512}, {std::numbers::pi / 2, 512, 514}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.heading);
-    resetGame();
+    freshWorld();
     ASSERT_TRUE(go(p->path()));
     navigation.buildMode = true;
     ship.heading = row.heading;
@@ -155,7 +158,7 @@ TEST_F(LevelTest, LandingShuttleFromTheDisc) {
   const Row rows[] = {{"512,512", 192, 192}, {"511,512", 64, 192}, {"514,512", 0, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.at);
-    resetGame();
+    freshWorld();
     ASSERT_TRUE(go(p->path() + "#" + row.at));
     step({KeySpace});
     if (row.wantX == 0) { // off the disc of radius 1
@@ -237,7 +240,7 @@ TEST_F(LevelTest, CtrlXLeavesEachObject) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
-    resetGame();
+    freshWorld();
     ASSERT_TRUE(go(row.path));
     navigation.buildMode = true;
     navigation.thrustersOnline = true;
@@ -257,7 +260,7 @@ TEST_F(LevelTest, CtrlXLeavesEachObject) {
 TEST_F(LevelTest, NoWayUpFromTheGalaxyMapNorOutOfTheSpecialLevel) {
   for (int level : {GalaxyMap, Special}) {
     SCOPED_TRACE(level);
-    resetGame();
+    freshWorld();
     worldState.level = int8_t(level);
     updateLevelExtents(worldState);
     ship.x = ship.y = 5;
@@ -275,7 +278,7 @@ TEST_F(LevelTest, InterstellarSpaceWraps) {
   const Row rows[] = {{8388607.5, 8388607.5}, {8388608.2, 0.2}, {-0.3, 8388607.7}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.x);
-    resetGame();
+    freshWorld();
     ship.x = row.x;
     ship.y = 100;
     step({});
@@ -347,6 +350,35 @@ TEST_F(LevelTest, WalkingAcrossACornerChangesBothAxes) {
   EXPECT_EQ(ship.y, 127);
 }
 
+// The area west of (0, 0) has seed -1, which the noise tables read as "go on
+// from the current draws", so it once differed with whatever came before it.
+TEST_F(LevelTest, AreaWithSeedMinusOneIsTheSameOnEveryVisit) {
+  const auto& p = smallPlanet();
+  ASSERT_TRUE(p);
+  auto walkWest = [&](int draws) {
+    EXPECT_TRUE(go(p->path() + "#-1,-1#0,0#0,64"));
+    worldState.surface.at(0, 64) = Tile();
+    for (int i = 0; i < draws; ++i) uniformRandom();
+    ship.x = -0.3;
+    ship.y = 64;
+    step({}, 0, false);
+    EXPECT_EQ(worldState.surface.x, -1);
+    EXPECT_EQ(worldState.surface.y, 0);
+    EXPECT_EQ(worldState.surface.seed, -1.0);
+    return worldState.surface;
+  };
+  const SurfaceMap first = walkWest(0);
+  const SurfaceMap second = walkWest(37);
+  int differ = 0;
+  for (int32_t y = 0; y < 128; ++y)
+    for (int32_t x = 0; x < 128; ++x) {
+      const Tile &a = first.at(x, y), &b = second.at(x, y);
+      differ += glyphKey(a.top) != glyphKey(b.top) || glyphKey(a.ground) != glyphKey(b.ground) ||
+                a.flags != b.flags || a.animator != b.animator;
+    }
+  EXPECT_EQ(differ, 0);
+}
+
 // Walking onto a solid cell of the next area used to send the craft back to
 // the cell it had left, on the far side of the new area.
 TEST_F(LevelTest, SolidCellJustPastTheEdgeStopsTheCraftWhereItArrived) {
@@ -373,7 +405,7 @@ TEST_F(LevelTest, SolidCellJustPastTheEdgeStopsTheCraftWhereItArrived) {
   step({KeyRight}, 0, false);
   ASSERT_EQ(worldState.surface.x, area->first + 1);
   ASSERT_TRUE(worldState.surface.at(0, solidY).flags & tileSolid);
-  moveShip(ship, 0.01);
+  move(0.01);
   step({KeyRight}, 0.01, false);
   EXPECT_EQ(ship.x, 0);
   EXPECT_EQ(ship.y, solidY);

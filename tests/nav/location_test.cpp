@@ -52,7 +52,7 @@ TEST_F(LocationTest, ReadsInterstellarCells) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
-    resetGame();
+    freshWorld();
     EXPECT_TRUE(go(row.path));
     EXPECT_EQ(worldState.level, Interstellar);
     EXPECT_EQ(ship.x, row.x);
@@ -102,7 +102,7 @@ TEST_F(LocationTest, StopsAtTheLastLevelApplied) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
-    resetGame();
+    freshWorld();
     EXPECT_FALSE(go(row.path));
     EXPECT_EQ(worldState.level, row.wantLevel);
     EXPECT_EQ(ship.x, row.wantX);
@@ -138,7 +138,7 @@ TEST_F(LocationTest, OrbitPartOfMinusOneMeansTheCentre) {
   ASSERT_TRUE(p);
   for (const char* part : {"-1,-1", "-1,300", "7,-1"}) {
     SCOPED_TRACE(part);
-    resetGame();
+    freshWorld();
     EXPECT_TRUE(go(p->path() + "#" + part));
     EXPECT_EQ(worldState.level, Orbit);
     EXPECT_EQ(ship.x, 512);
@@ -177,7 +177,7 @@ TEST_F(LocationTest, ExtremeCoordinatesStayInRange) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
-    resetGame();
+    freshWorld();
     EXPECT_TRUE(go(row.path));
     EXPECT_EQ(worldState.level, row.gotoLevel);
     step({}, 0, false);
@@ -192,7 +192,7 @@ TEST_F(LocationTest, ExtremeCoordinatesStayInRange) {
 
   // An area at the 32-bit limits; walking on past it wraps round to the far
   // limit, which is the same planet-map column for every planet width.
-  resetGame();
+  freshWorld();
   EXPECT_TRUE(go(p->path() + "#-1,-1#-2147483648,2147483647#0,127"));
   EXPECT_EQ(worldState.surface.x, INT32_MIN);
   EXPECT_EQ(worldState.surface.y, INT32_MAX);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/game_frame.h"
 #include "platform/platform.h"
 #include "platform/timers.h"
 #include "fx/effects.h"
@@ -16,6 +17,7 @@
 #include "noise/noise.h"
 #include "noise/random.h"
 #include "gen/star_system.h"
+#include "nav/events.h"
 #include "nav/location.h"
 #include "nav/ship.h"
 #include "nav/world_state.h"
@@ -29,7 +31,7 @@ namespace navtest {
 constexpr int32_t startX = 4194312, startY = 4194292;
 
 // The world as start-up leaves it before the goto, and a ready action timer.
-inline void resetGame() {
+inline void freshWorld() {
   usePlatform(headlessBackend());
   fillRampValues();
   resetStaticTables();
@@ -112,15 +114,26 @@ struct NavTest : ::testing::Test {
   Ship ship{0, 0, 0.0f};
   std::unique_ptr<ViewGrid> grid = std::make_unique<ViewGrid>();
 
-  void SetUp() override { resetGame(); }
+  void SetUp() override { freshWorld(); }
+
+  NavEvents events; // what the last step or move reported
 
   // One step with the keys held; the clock moves a second first, so the
-  // action timer is ready unless `timerReady` is false.
+  // action timer is ready unless `timerReady` is false. What the step reports
+  // is carried out as the frame cycle does.
   void step(std::initializer_list<int> keys, double dt = 0, bool timerReady = true) {
     if (timerReady) advanceHeadlessClock(1.0);
     for (int k : keys) setKeyHeld(k, true);
-    navigationStep(ship, *grid, dt);
+    events = NavEvents();
+    navigationStep(ship, *grid, dt, events);
+    carryOutNavEvents(events);
     releaseAllKeys();
+  }
+
+  void move(double dt) {
+    events = NavEvents();
+    moveShip(ship, dt, events);
+    carryOutNavEvents(events);
   }
 
   bool go(const std::string& path) { return gotoLocation(path, ship, *grid); }

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "ui/clipboard.h"
+#include "platform/clipboard.h"
 #include "x11/hostile_owner.h"
 #include "x11/peer_programs.h"
 #include "x11/xvfb.h"

@@ -15,7 +15,7 @@
 
 #include "platform/platform.h"
 #include "nav/ship.h"
-#include "ui/clipboard.h"
+#include "platform/clipboard.h"
 #include "ui/console.h"
 #include "x11/xvfb.h"
 

@@ -80,7 +80,7 @@ struct Descent {
 } // namespace
 
 TEST(Descent, FromABookmarkedSystemToALandingAreaAndBackUp) {
-  navtest::resetGame();
+  navtest::freshWorld();
   const auto target = navtest::findPlanet(wideRockyPlanet);
   ASSERT_TRUE(target) << "no wide rocky planet near the start";
   std::string error;

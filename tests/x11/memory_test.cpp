@@ -32,7 +32,7 @@ long peakResidentKiB(pid_t pid) {
 } // namespace
 
 TEST(Memory, PeakResidentSizeStaysUnder64MiB) {
-  navtest::resetGame();
+  navtest::freshWorld();
   const auto giant = navtest::findPlanet(widestGasGiant);
   const auto rocky = navtest::smallPlanet();
   ASSERT_TRUE(giant) << "no 65,536-wide gas giant near the start";
