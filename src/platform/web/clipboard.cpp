@@ -1,6 +1,6 @@
 // The console's copy and paste in the browser: the page's paste event and
 // the browser's clipboard, with no selections to serve and no threads.
-#include "ui/clipboard.h"
+#include "platform/clipboard.h"
 
 #include <cstdint>
 
