@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expectedFile += entry + "\n";
   }
 
-  check(saveBookmarks(saved));
+  check(saveBookmarks(saved) == 0);
   check(readFile(saved) == expectedFile);
   resetBookmarks();
   loadBookmarks(saved);

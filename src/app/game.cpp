@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "base/rounding.h"
 #include "app/settings.h"
+#include "platform/files.h"
 #include "fx/effects.h"
 #include "gen/galaxy.h"
 #include "noise/noise.h"
@@ -82,7 +83,7 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   fillRampValues();
   startupSettings = StartupSettings();
   startupSettings.exePath = args.empty() ? std::string() : args[0];
-  readConfiguration(startupSettings);
+  std::fputs(skippedFileNote(startupSettings.configPath, readConfiguration(startupSettings)).c_str(), err);
   std::string text;
   int status = parseCommandLine(startupSettings, args, text);
   std::fputs(text.c_str(), out);
@@ -100,10 +101,15 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   fillHeadingTable();
   createPlanetMapStore();
   showTitleScreen();
+  if (windowCloseRequested()) {
+    endGame();
+    return 0;
+  }
   enterStartLocation();
   startCounter(gameLoop.counter);
   gameLoop.helpShown = false;
-  loadBookmarks("data/bookmarks.ini");
+  std::fputs(skippedFileNote(bookmarkFile, loadBookmarks(bookmarkFile)).c_str(), err);
+  std::fflush(err);
   return -1;
 }
 
@@ -130,7 +136,9 @@ bool runFrame() {
   loop.drawPage = 1 - loop.drawPage;
   logFrame(loop.frameLog, frameStart, programClock());
   pauseMs(2);
-  return !(loop.lastKey == "\x1b" || loop.lastKey == extendedKey(KeyWindowClose));
+  // The close request ends the game on every screen; Escape with the help
+  // shown only closes the help (its key was taken above).
+  return !(loop.lastKey == "\x1b" || windowCloseRequested());
 }
 
 void endGame() {

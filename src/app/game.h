@@ -30,7 +30,8 @@ void resetGame();
 
 // Start-up steps up to the first frame, on the platform already chosen.
 // Returns -1 to go on into the frame cycle, or the status to exit with
-// (0 after an option that prints, 1 when the window cannot be opened).
+// (0 after an option that prints or a close request on the title screen,
+// 1 when the window cannot be opened).
 // Prints the banner and option texts on out, errors on err.
 int startGame(const std::vector<std::string>& args, FILE* out, FILE* err);
 bool runFrame(); // one frame; false once Escape or the close request ends the cycle

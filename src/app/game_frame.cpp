@@ -130,6 +130,10 @@ void drawGameFrame(GameLoop& loop) {
     navigationStep(craft, loop.view, dt, events);
     carryOutNavEvents(events);
   }
+  if (!bookmarkFailure.empty()) {
+    addMessage("Bookmark not saved: " + bookmarkFailure);
+    bookmarkFailure.clear();
+  }
   if (bookmarkRequest != 0) {
     int entry = bookmarkRequest;
     bookmarkRequest = 0;

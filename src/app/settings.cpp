@@ -1,9 +1,10 @@
 // The configuration file and the command-line options.
 #include "app/settings.h"
 
-#include <fstream>
+#include <sstream>
 
 #include "base/numbers.h"
+#include "platform/files.h"
 
 StartupSettings startupSettings;
 
@@ -14,17 +15,20 @@ const char* const starPicture[4] = {
     ". .     .    . * .   +     *    .   ",
 };
 
-void readConfiguration(StartupSettings& settings) {
-  std::ifstream file(settings.configPath);
-  if (!file) {
+int readConfiguration(StartupSettings& settings) {
+  std::string text;
+  int error = readSmallFile(settings.configPath, settingsFileLimit, text);
+  if (error) {
     settings.port = 0;
-    return;
+    return error;
   }
+  std::istringstream file(text);
   std::getline(file, settings.serverAddress);
   // A missing or non-numeric value reads as 0; out-of-range values saturate.
   int32_t port = 0;
   file >> port;
   settings.port = port;
+  return 0;
 }
 
 static std::string commandArgument(const std::vector<std::string>& args, size_t i) {

@@ -21,7 +21,8 @@ extern StartupSettings startupSettings;
 // The four 36-character lines of the star picture.
 extern const char* const starPicture[4];
 
-void readConfiguration(StartupSettings& settings);
+// Reads at most the first MiB of the file; gives 0 or the file unit's error.
+int readConfiguration(StartupSettings& settings);
 
 // Applies the options of args (args[0] is the program path). Texts the
 // options print are appended to out. Returns -1 to go on, or the exit status

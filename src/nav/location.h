@@ -16,13 +16,18 @@ struct BookmarkTable {
 
 extern BookmarkTable bookmarks;
 extern int bookmarkRequest; // 0 none
+// Why the last store's ini file was not written, for the frame cycle to
+// report; empty when it was.
+extern std::string bookmarkFailure;
 
 void resetBookmarks();
 std::string locationPath(const WorldState& state);
 bool gotoLocation(const std::string& path, Ship& ship, ViewGrid& grid);
-void loadBookmarks(const std::string& fileName);
-bool saveBookmarks(const std::string& fileName);
-bool appendLine(const std::string& line, const std::string& fileName);
+// These three give 0 or the error of the file unit (platform/files.h). A
+// file that cannot be read leaves every entry empty.
+int loadBookmarks(const std::string& fileName);
+int saveBookmarks(const std::string& fileName);
+int appendLine(const std::string& line, const std::string& fileName);
 
 inline constexpr const char* bookmarkFile = "data/bookmarks.ini";
 inline constexpr const char* bookmarkLogFile = "data/bookmarks.log";

@@ -142,6 +142,7 @@ std::string nextKey() {
 
 void postKey(std::string key) {
   if (key.empty()) return;
+  if (key == extendedKey(KeyWindowClose)) platform.closeRequested = true;
   // A stuck consumer must not grow the buffer without bound.
   if (platform.keyBuffer.size() >= 256) platform.keyBuffer.pop_front();
   platform.keyBuffer.push_back(std::move(key));
@@ -155,6 +156,10 @@ void setKeyHeld(int scanCode, bool down) {
 void releaseAllKeys() {
   for (bool& h : platform.held) h = false;
 }
+
+void markKeyPosted() { platform.keyPosted = true; }
+
+bool windowCloseRequested() { return platform.closeRequested; }
 
 bool takeKeyPosted() {
   if (platform.open) platform.backend->pollEvents();

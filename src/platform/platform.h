@@ -66,6 +66,7 @@ struct Platform {
   bool held[256] = {};
   std::deque<std::string> keyBuffer;
   bool keyPosted = false; // set by every post, cleared by every take
+  bool closeRequested = false; // the close key was posted; never cleared
 
   // Headless clock
   double fakeNow = 1.0e9;
@@ -130,6 +131,12 @@ void postKey(std::string key);
 void setKeyHeld(int scanCode, bool down);
 void releaseAllKeys();
 bool takeKeyPosted(); // reads and clears the key-posted flag
+// A key that puts nothing into the buffer (one pressed with Ctrl held) still
+// cuts a shortcut's pause short.
+void markKeyPosted();
+// Whether the close key (the close request, a destroyed window) was ever
+// posted: a full buffer or a screen that eats keys must not lose it.
+bool windowCloseRequested();
 
 // Font: the 256 code page 437 glyphs from the system's console fonts.
 bool loadConsoleFont(std::string& error);

@@ -13,6 +13,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -41,9 +46,15 @@ X11State x11;
 void resetX11State() { x11 = X11State(); }
 
 // Errors are counted, never fatal: a failed MIT-SHM attach is seen this way.
+// One that says our window no longer exists means another client destroyed
+// it; the next poll ends the game.
 std::atomic<unsigned long> xErrors{0};
-int countXError(Display*, XErrorEvent*) {
+std::atomic<bool> windowGone{false};
+int countXError(Display* display, XErrorEvent* error) {
   ++xErrors;
+  if (display == x11.display && x11.window && error->resourceid == x11.window &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable))
+    windowGone = true;
   return 0;
 }
 
@@ -105,7 +116,7 @@ std::string utf8Title(const std::string& title) {
 }
 
 void x11SetTitle(const std::string& title) {
-  if (!x11.display) return;
+  if (!x11.display || !x11.window) return;
   XStoreName(x11.display, x11.window, latin1Title(title).c_str());
   std::string utf8 = utf8Title(title);
   XChangeProperty(x11.display, x11.window, XInternAtom(x11.display, "_NET_WM_NAME", False),
@@ -244,16 +255,57 @@ void x11Close() {
   XCloseDisplay(d);
 }
 
+// XOpenDisplay waits for ever on a server that accepts the connection but
+// never sends its greeting, so it runs on a thread of its own. One that is
+// given up on closes whatever it opens later, if it ever returns.
+struct PendingOpen {
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false, abandoned = false;
+  Display* display = nullptr;
+};
+
+Display* openDisplayWithin(int seconds, bool& answered) {
+  auto pending = std::make_shared<PendingOpen>();
+  std::thread opener([pending] {
+    Display* d = XOpenDisplay(nullptr);
+    std::lock_guard<std::mutex> hold(pending->lock);
+    if (pending->abandoned) {
+      if (d) XCloseDisplay(d);
+      return;
+    }
+    pending->display = d;
+    pending->finished = true;
+    pending->done.notify_one();
+  });
+  std::unique_lock<std::mutex> hold(pending->lock);
+  answered = pending->done.wait_for(hold, std::chrono::seconds(seconds),
+                                    [&] { return pending->finished; });
+  if (!answered) {
+    pending->abandoned = true;
+    hold.unlock();
+    opener.detach();
+    return nullptr;
+  }
+  hold.unlock();
+  opener.join();
+  return pending->display;
+}
+
 bool x11Open(const std::string& title, std::string& error) {
   static bool threadsReady = XInitThreads() != 0;
   (void)threadsReady;
   if (x11.display) x11Close();
-  x11.display = XOpenDisplay(nullptr);
+  const char* name = std::getenv("DISPLAY");
+  std::string shownName = name && *name ? name : "(unset)";
+  bool answered = true;
+  x11.display = openDisplayWithin(10, answered);
   if (!x11.display) {
-    const char* name = std::getenv("DISPLAY");
-    error = std::string("cannot open the X display ") + (name && *name ? name : "(unset)");
+    error = std::string(answered ? "cannot open the X display " : "no answer from the X display ") +
+            shownName;
     return false;
   }
+  windowGone = false;
   XSetErrorHandler(countXError);
   XSetIOErrorHandler(onIOError);
   XSetIOErrorExitHandler(x11.display, onIOErrorExit, nullptr);
@@ -286,7 +338,7 @@ void convertPage(const Page& page) {
 }
 
 void x11Present(const Page& page) {
-  if (!x11.display || page.pixels.size() != static_cast<size_t>(screenWidth) * screenHeight)
+  if (!x11.display || !x11.window || page.pixels.size() != static_cast<size_t>(screenWidth) * screenHeight)
     return;
   x11.shown = &page;
   if (x11.shm) {
@@ -342,6 +394,10 @@ int heldScanCode(XKeyEvent& event) {
   return inputCode >= 1 && inputCode <= 88 ? inputCode : -1;
 }
 
+// The keyboard lookup turns Ctrl+3 and Ctrl+[ into ESC, and other Ctrl
+// chords into control characters the game would take for Enter, Backspace or
+// Tab; the game's Ctrl shortcuts are polled by scan code instead, so a chord
+// posts no character, only the flag that ends a shortcut's pause.
 void keyPressed(XKeyEvent& event) {
   setKeyHeld(heldScanCode(event), true);
   char text[32];
@@ -352,8 +408,13 @@ void keyPressed(XKeyEvent& event) {
     postKey(extendedKey(extended));
     return;
   }
+  if (length > 0 && (event.state & ControlMask)) {
+    markKeyPosted();
+    return;
+  }
   for (int i = 0; i < length; ++i) {
     int code = cp437FromLatin1(static_cast<uint8_t>(text[i]));
+    if (code == 27 && sym != XK_Escape) continue; // Escape only from its own key
     if (code >= 0) postKey(std::string(1, static_cast<char>(code)));
   }
 }
@@ -367,6 +428,9 @@ void handleEvent(XEvent& event) {
     if (event.xexpose.count == 0 && x11.shown) x11Present(*x11.shown);
     break;
   case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
+  case DestroyNotify:
+    if (event.xdestroywindow.window == x11.window) windowGone = true;
+    break;
   case ClientMessage:
     if (event.xclient.message_type == x11.wmProtocols && event.xclient.format == 32 &&
         static_cast<Atom>(event.xclient.data.l[0]) == x11.wmDelete)
@@ -382,6 +446,11 @@ void x11Poll() {
     XEvent event;
     XNextEvent(x11.display, &event);
     handleEvent(event);
+  }
+  // Another client destroyed the window: end as the close request does, once.
+  if (windowGone && x11.window) {
+    x11.window = 0;
+    postKey(extendedKey(KeyWindowClose));
   }
 }
 

@@ -2,6 +2,8 @@
 // clipboard shortcuts.
 #include "ui/console.h"
 
+#include <algorithm>
+
 #include "platform/platform.h"
 #include "base/rounding.h"
 #include "nav/location.h"
@@ -67,7 +69,7 @@ std::string editLine(const std::string& prompt, int x, int y, const std::string&
                      const std::string& key, const std::string& mask) {
   std::string result = line;
   int code = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
-  if (code >= 32 && code <= 246) result += static_cast<char>(code);
+  if (code >= 32 && code <= 246 && result.size() < consoleLineLimit) result += static_cast<char>(code);
   eraseStep(result, code);
 
   std::string shown = mask.empty() ? result : std::string(result.size(), mask[0]);
@@ -78,7 +80,8 @@ std::string editLine(const std::string& prompt, int x, int y, const std::string&
 void consoleStep(std::string& line, const std::string& key, Ship& craft, ViewGrid& view) {
   line = editLine("> ", 224, 752, line, key, std::string());
   if (keyHeld(KeyCtrl) && keyHeld(KeyV)) {
-    line += clipboardGet(selectionClipboard);
+    const std::string pasted = clipboardGet(selectionClipboard);
+    line.append(pasted, 0, consoleLineLimit - std::min(line.size(), consoleLineLimit));
     keySleep(500);
   }
   if (keyHeld(KeyCtrl) && keyHeld(KeyC)) {

@@ -9,6 +9,10 @@ struct Ship;
 
 extern bool consoleOpen;
 
+// Characters the line holds; typed or pasted text beyond is dropped, since
+// every frame draws the whole line.
+constexpr size_t consoleLineLimit = 4096;
+
 void resetConsole(); // closed, repeat state as at start-up
 std::string editLine(const std::string& prompt, int x, int y, const std::string& line,
                      const std::string& key, const std::string& mask);

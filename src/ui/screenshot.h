@@ -5,5 +5,7 @@
 
 // "shots/shot" + 10000..99999 + ".png", from the next draw of the shared sequence.
 std::string nextScreenshotName();
-// Writes the page and, only on success, reports the name in the message log.
+// Writes the page under that name, or the first free numbered name beside it
+// when it is taken, and says in the message log which file was written or
+// why none was.
 void takeScreenshot();

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,12 @@ std::vector<std::string> namesIn(const path& dir) {
   return names;
 }
 
+bool messageShown(const std::string& text) {
+  for (const std::string& line : messageLog.lines)
+    if (line == text) return true;
+  return false;
+}
+
 bool screenshotMessageShown() {
   for (const std::string& line : messageLog.lines)
     if (line.rfind("Screenshot saved to ", 0) == 0) return true;
@@ -96,6 +103,18 @@ class Faults : public playtest::PlayDirectory {
     postKey(extendedKey(KeyF10));
     return runs(2);
   }
+  // start() with the game's standard error kept for reading.
+  bool startKeepingErrors(std::string& errors) {
+    FILE* err = std::tmpfile();
+    if (!err) return false;
+    postKey(" ");
+    started_ = startGame({"quorvane"}, sink_, err) == -1;
+    errors.assign(size_t(std::ftell(err)), '\0');
+    std::rewind(err);
+    errors.resize(std::fread(errors.data(), 1, errors.size(), err));
+    std::fclose(err);
+    return started_;
+  }
   void restart() {
     endGame();
     started_ = false;
@@ -119,6 +138,7 @@ TEST_F(Faults, MissingDataDirectory) {
   ASSERT_TRUE(press({KeyCtrl, Key5}));
   // The store is kept in memory and can be recalled; nothing is created.
   EXPECT_EQ(bookmarks.entries[5], "4194312,4194292");
+  EXPECT_TRUE(messageShown("Bookmark not saved: No such file or directory"));
   EXPECT_FALSE(playtest::fs::exists(dir_ / "data"));
   ASSERT_TRUE(press({Key5}));
   EXPECT_TRUE(runs(100));
@@ -135,6 +155,7 @@ TEST_F(Faults, ReadOnlyDataDirectoryKeepsItsFiles) {
   ASSERT_TRUE(start());
   ASSERT_TRUE(press({KeyCtrl, Key3}));
   EXPECT_EQ(bookmarks.entries[3], "4194312,4194292");
+  EXPECT_TRUE(messageShown("Bookmark not saved: Permission denied"));
   EXPECT_TRUE(runs(100));
   expectGoodBookmarkFiles();
 }
@@ -155,6 +176,7 @@ TEST_F(Faults, FullDiskKeepsBookmarkFiles) {
       EXPECT_TRUE(runs(50));
     }
     EXPECT_EQ(bookmarks.entries[2], "4194312,4194292");
+    EXPECT_TRUE(messageShown("Bookmark not saved: File too large")); // EFBIG of the limit
     expectGoodBookmarkFiles();
 
     ASSERT_TRUE(press({KeyCtrl, Key4}));
@@ -218,7 +240,7 @@ TEST_F(Faults, OddBookmarkLinesRecallTheirPlace) {
     std::string bytes;
     int key;
   } rows[] = {
-      {"after a megabyte line", std::string(1 << 20, '7') + "\n100,200\n", Key2},
+      {"after a line of almost a MiB", std::string((1 << 20) - 20, '7') + "\n100,200\n", Key2},
       {"no line end", "100,200", Key1},
       {"CR LF", "4194312,4194292\r\n100,200\r\n", Key2},
   };
@@ -251,11 +273,80 @@ TEST_F(Faults, OddServerFiles) {
   EXPECT_EQ(startupSettings.port, 11000);
 }
 
+// A link planted at the name a plain writer used for its temporary file
+// turned a bookmark store into an overwrite of the link's target.
+TEST_F(Faults, BookmarkStoreNeverWritesThroughAPlantedLink) {
+  const std::string victim = "keep these bytes\n";
+  writeFile(dir_ / "victim.txt", victim);
+  playtest::fs::create_symlink("../victim.txt", dir_ / "data" / "bookmarks.ini.tmp");
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(press({KeyCtrl, Key2}));
+  EXPECT_EQ(readFile(dir_ / "victim.txt"), victim);
+  EXPECT_EQ(readFile(dir_ / "data" / "bookmarks.ini"), "\n4194312,4194292\n\n\n\n\n\n\n\n");
+  EXPECT_TRUE(playtest::fs::is_symlink(dir_ / "data" / "bookmarks.ini.tmp"));
+  EXPECT_FALSE(playtest::fs::is_symlink(dir_ / "data" / "bookmarks.ini"));
+}
+
+// A player's bookmarks.ini that links elsewhere stays a link, and a private
+// file stays private.
+TEST_F(Faults, BookmarkStoreKeepsTheLinkAndTheMode) {
+  playtest::fs::create_directory(dir_ / "mine");
+  writeFile(dir_ / "mine" / "bookmarks.ini", goodBookmarks);
+  ASSERT_EQ(chmod((dir_ / "mine" / "bookmarks.ini").c_str(), 0600), 0);
+  playtest::fs::create_symlink("../mine/bookmarks.ini", dir_ / "data" / "bookmarks.ini");
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(press({KeyCtrl, Key3}));
+  EXPECT_TRUE(playtest::fs::is_symlink(dir_ / "data" / "bookmarks.ini"));
+  const std::string saved = readFile(dir_ / "mine" / "bookmarks.ini");
+  EXPECT_EQ(saved, "4194312,4194292\n4194310,4194295#512,300\n4194312,4194292\n\n\n\n\n\n100,200\n");
+  struct stat st{};
+  ASSERT_EQ(stat((dir_ / "mine" / "bookmarks.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A FIFO blocked the game in open for ever and /dev/zero was read until
+// memory ran out: either in place of a data file is now taken as missing,
+// said once on standard error, and left as it was.
+TEST_F(Faults, FifoOrDeviceInPlaceOfADataFile) {
+  for (const char* name : {"server.ini", "bookmarks.ini", "bookmarks.log"}) {
+    for (bool fifo : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (fifo ? " as a FIFO" : " as /dev/zero"));
+      const path file = dir_ / "data" / name;
+      playtest::fs::remove(file);
+      if (fifo) ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+      else playtest::fs::create_symlink("/dev/zero", file);
+      const std::string note = "quorvane: data/" + std::string(name) + ": Not a regular file";
+
+      std::string errors;
+      ASSERT_TRUE(startKeepingErrors(errors));
+      const bool readAtStart = std::string(name) != "bookmarks.log";
+      EXPECT_EQ(errors, readAtStart ? note + "; treated as missing\n" : "");
+      ::testing::internal::CaptureStderr();
+      ASSERT_TRUE(press({KeyCtrl, Key2}));
+      errors = ::testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(runs(50));
+      EXPECT_EQ(bookmarks.entries[2], "4194312,4194292");
+      const bool ini = std::string(name) == "bookmarks.ini";
+      EXPECT_EQ(messageShown("Bookmark not saved: Not a regular file"), ini);
+      EXPECT_EQ(errors, std::string(name) == "bookmarks.log" ? note + "; not written\n" : "");
+      EXPECT_EQ(playtest::fs::is_fifo(file), fifo);
+      EXPECT_EQ(playtest::fs::is_symlink(file), !fifo);
+      endGame();
+      started_ = false;
+      playtest::fs::remove(file);
+      playtest::fs::remove(dir_ / "data" / "bookmarks.ini");
+      playtest::fs::remove(dir_ / "data" / "bookmarks.log");
+      writeFile(dir_ / "data" / "server.ini", "localhost\n11000\n");
+    }
+  }
+}
+
 TEST_F(Faults, MissingShotsDirectory) {
   playtest::fs::remove_all(dir_ / "shots");
   ASSERT_TRUE(start());
   ASSERT_TRUE(screenshot());
   EXPECT_FALSE(screenshotMessageShown());
+  EXPECT_TRUE(messageShown("Screenshot not saved: No such file or directory"));
   EXPECT_FALSE(playtest::fs::exists(dir_ / "shots"));
   EXPECT_TRUE(runs(100));
 }
@@ -267,6 +358,7 @@ TEST_F(Faults, ReadOnlyShotsDirectory) {
   ASSERT_TRUE(start());
   ASSERT_TRUE(screenshot());
   EXPECT_FALSE(screenshotMessageShown());
+  EXPECT_TRUE(messageShown("Screenshot not saved: Permission denied"));
   EXPECT_TRUE(namesIn(dir_ / "shots").empty());
   EXPECT_TRUE(runs(100));
 }
@@ -281,7 +373,7 @@ TEST_F(Faults, FullShotsDiskKeepsTheEarlierPicture) {
   ASSERT_EQ(saved.size(), 1u);
   const path picture = dir_ / "shots" / saved[0];
   const std::string before = readFile(picture);
-  const std::string message = messageLog.lines[1];
+  EXPECT_EQ(messageLog.lines[1], "Screenshot saved to shots/" + saved[0]);
 
   restart();
   {
@@ -291,12 +383,32 @@ TEST_F(Faults, FullShotsDiskKeepsTheEarlierPicture) {
     EXPECT_TRUE(runs(50));
   }
   EXPECT_FALSE(screenshotMessageShown());
+  EXPECT_TRUE(messageShown("Screenshot not saved: File too large"));
   EXPECT_EQ(readFile(picture), before);
   EXPECT_EQ(namesIn(dir_ / "shots"), saved);
 
-  restart(); // the same name again, now with room
+  restart(); // the same number again, now with room: a name of its own
   ASSERT_TRUE(screenshot());
-  EXPECT_EQ(messageLog.lines[1], message);
+  const std::string second = saved[0].substr(0, saved[0].size() - 4) + "-2.png";
+  EXPECT_EQ(messageLog.lines[1], "Screenshot saved to shots/" + second);
+  EXPECT_EQ(readFile(picture), before);
+  EXPECT_EQ(namesIn(dir_ / "shots"), (std::vector<std::string>{second, saved[0]})); // sorted
+}
+
+// F10 twice on the inter-stellar help screen draws the same number twice;
+// the second picture used to replace the first.
+TEST_F(Faults, TwoScreenshotsOfTheHelpScreenKeepBoth) {
+  ASSERT_TRUE(start());
+  for (int i = 0; i < 2; ++i) {
+    postKey(extendedKey(KeyF1));
+    ASSERT_TRUE(runs(2));
+    ASSERT_TRUE(gameLoop.helpShown);
+    ASSERT_TRUE(screenshot());
+  }
+  const std::vector<std::string> names = namesIn(dir_ / "shots");
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[1].substr(0, names[1].size() - 4) + "-2.png", names[0]); // sorted
+  EXPECT_EQ(readFile(dir_ / "shots" / names[0]), readFile(dir_ / "shots" / names[1]));
 }
 
 } // namespace

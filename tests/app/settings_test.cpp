@@ -134,7 +134,9 @@ TEST(Configuration, ReadsAddressLineThenPort) {
       {"crlf", "host\r\n123\r\n", "host\r", 123},
       {"binary", std::string("\x00\xff\x01\n\x02", 5), std::string("\x00\xff\x01", 3), 0},
       {"no line end", "only-a-line", "only-a-line", 0},
-      {"megabyte line", std::string(1 << 20, 'x') + "\n7\n", std::string(1 << 20, 'x'), 7},
+      {"long line", std::string((1 << 20) - 3, 'x') + "\n7\n", std::string((1 << 20) - 3, 'x'), 7},
+      // Only the first MiB is read: the port past it is never seen.
+      {"megabyte line", std::string(1 << 20, 'x') + "\n7\n", std::string(1 << 20, 'x'), 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -95,6 +95,30 @@ TEST_F(HeadlessGame, EscapeWithHelpShownOnlyClosesHelp) {
   EXPECT_FALSE(runFrame());
 }
 
+// Before, the help screen took the close request for its own key and only
+// closed itself, and the title screen took it for the key that starts.
+TEST_F(HeadlessGame, CloseRequestEndsTheGameFromHelpAndTitle) {
+  ASSERT_EQ(start(), -1);
+  postKey(extendedKey(KeyF1));
+  ASSERT_TRUE(runFrame());
+  ASSERT_TRUE(gameLoop.helpShown);
+  postKey(extendedKey(KeyWindowClose));
+  EXPECT_FALSE(runFrame());
+
+  usePlatform(headlessBackend());
+  postKey(extendedKey(KeyWindowClose));
+  EXPECT_EQ(startGame({"quorvane"}, out_, err_), 0);
+  EXPECT_FALSE(platform.open);
+}
+
+// A close request behind a full key buffer is not lost.
+TEST_F(HeadlessGame, CloseRequestOutlivesAFullKeyBuffer) {
+  ASSERT_EQ(start(), -1);
+  postKey(extendedKey(KeyWindowClose));
+  for (int i = 0; i < 300; ++i) postKey("a");
+  EXPECT_FALSE(runFrame());
+}
+
 // Motion once followed the last second's average frame time, so a single
 // stall made the craft jump for a whole second after it.
 TEST_F(HeadlessGame, CraftMovesByElapsedTimeWithAStallCountedAsATenth) {

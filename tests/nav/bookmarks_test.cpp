@@ -1,4 +1,6 @@
 // Bookmark keys, the ini file they are kept in and the log of stores.
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,14 @@ std::string readFile(const std::string& name) {
 
 void writeFile(const std::string& name, const std::string& text) {
   std::ofstream(name, std::ios::binary) << text;
+}
+
+// The names in data/, sorted: shows a temporary file left behind.
+std::vector<std::string> dataFiles() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator("data")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -121,7 +131,7 @@ TEST_F(BookmarkTest, TwoDigitsHeldStoreBoth) {
   EXPECT_EQ(bookmarks.entries[5], "100,200");
   EXPECT_EQ(lines(readFile("data/bookmarks.log")).size(), 2u);
   EXPECT_EQ(readFile("data/bookmarks.ini"), "\n100,200\n\n\n100,200\n\n\n\n9,9\n");
-  EXPECT_FALSE(fs::exists("data/bookmarks.ini.tmp"));
+  EXPECT_EQ(dataFiles(), (std::vector<std::string>{"bookmarks.ini", "bookmarks.log"}));
 }
 
 TEST_F(BookmarkTest, RecallAsksForTheLastSetDigitHeld) {
@@ -180,6 +190,9 @@ TEST_F(BookmarkTest, LoadsWhatItCanOfAnyFile) {
       {"too many", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
       {"long line", longLine + "\n5,5\n",
        {std::string(4096, '7'), "5,5", "", "", "", "", "", "", ""}},
+      // Only the first MiB of a file is read.
+      {"past the first MiB", std::string(1 << 20, '7') + "\n5,5\n",
+       {std::string(4096, '7'), "", "", "", "", "", "", "", ""}},
       {"binary", std::string("\0\xff\x01,2\n", 6) + "x",
        {std::string("\0\xff\x01,2", 5), "x", "", "", "", "", "", "", ""}},
   };
@@ -198,7 +211,7 @@ TEST_F(BookmarkTest, LoadsWhatItCanOfAnyFile) {
 TEST_F(BookmarkTest, SavedFileLoadsBack) {
   setEntries("12,");
   bookmarks.entries[4] = "";
-  ASSERT_TRUE(saveBookmarks("data/bookmarks.ini"));
+  ASSERT_EQ(saveBookmarks("data/bookmarks.ini"), 0);
   EXPECT_EQ(lines(readFile("data/bookmarks.ini")).size(), 9u);
   BookmarkTable saved = bookmarks;
   resetBookmarks();
@@ -207,10 +220,10 @@ TEST_F(BookmarkTest, SavedFileLoadsBack) {
 }
 
 TEST_F(BookmarkTest, AppendLineAddsOneLineEachTime) {
-  EXPECT_TRUE(appendLine("first", "data/bookmarks.log"));
-  EXPECT_TRUE(appendLine("second", "data/bookmarks.log"));
+  EXPECT_EQ(appendLine("first", "data/bookmarks.log"), 0);
+  EXPECT_EQ(appendLine("second", "data/bookmarks.log"), 0);
   EXPECT_EQ(readFile("data/bookmarks.log"), "first\nsecond\n");
-  EXPECT_FALSE(appendLine("x", "nowhere/bookmarks.log"));
+  EXPECT_EQ(appendLine("x", "nowhere/bookmarks.log"), ENOENT);
 }
 
 TEST_F(BookmarkTest, WithoutADataDirectoryTheEntryIsStillStored) {
@@ -242,10 +255,10 @@ TEST_F(BookmarkTest, FullDiskKeepsTheOldFile) {
   rlimit small = saved;
   small.rlim_cur = 64;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  bool written = saveBookmarks("data/bookmarks.ini");
+  int error = saveBookmarks("data/bookmarks.ini");
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
-  EXPECT_FALSE(written);
+  EXPECT_EQ(error, EFBIG);
   EXPECT_EQ(readFile("data/bookmarks.ini"), old);
-  EXPECT_FALSE(fs::exists("data/bookmarks.ini.tmp"));
+  EXPECT_EQ(dataFiles(), std::vector<std::string>{"bookmarks.ini"});
 }

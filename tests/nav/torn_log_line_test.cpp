@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -38,13 +39,13 @@ TEST(TornLogLine, AFailedAppendLeavesTheLogAsItWas) {
   rlimit limit = saved;
   limit.rlim_cur = old.size() + 10;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const bool appended = appendLine("03-22-2009 10:00:00 : 4194312,4194292", log.string());
+  const int error = appendLine("03-22-2009 10:00:00 : 4194312,4194292", log.string());
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, handler);
 
-  EXPECT_FALSE(appended);
+  EXPECT_EQ(error, EFBIG);
   EXPECT_EQ(contents(log), old);
-  EXPECT_TRUE(appendLine("03-23-2009 11:00:00 : 1,2", log.string()));
+  EXPECT_EQ(appendLine("03-23-2009 11:00:00 : 1,2", log.string()), 0);
   EXPECT_EQ(contents(log), old + "03-23-2009 11:00:00 : 1,2\n");
   fs::remove_all(dir);
 }

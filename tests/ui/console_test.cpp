@@ -70,6 +70,16 @@ TEST_F(ConsoleTest, TypingAddsOnlyCodes32To246) {
   }
 }
 
+// The line used to grow without end; typing at the limit adds nothing, and
+// Backspace still works there.
+TEST_F(ConsoleTest, TypingStopsAtTheLineLimit) {
+  const std::string almost(consoleLineLimit - 1, 'a');
+  const std::string full = edit(almost, "b");
+  EXPECT_EQ(full, almost + "b");
+  EXPECT_EQ(edit(full, "c"), full);
+  EXPECT_EQ(edit(full, "\x08"), almost);
+}
+
 TEST_F(ConsoleTest, MaskHidesTheTextBehindItsFirstCharacter) {
   EXPECT_EQ(edit("abc", "d", "*#"), "abcd");
   EXPECT_EQ(readRow(inputRow), std::string(inputColumn - 1, ' ') + "> ****|");

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "noise/random.h"
 #include "nav/world_state.h"
@@ -30,6 +33,11 @@ TEST(Screenshot, NameAfterTheInterstellarHelpIsAlwaysTheSame) {
     drawHelpScreen(Interstellar);
     EXPECT_EQ(nextScreenshotName(), expected);
   }
+}
+
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class ScreenshotInDirectory : public ::testing::Test {
@@ -60,11 +68,11 @@ class ScreenshotInDirectory : public ::testing::Test {
   }
 };
 
-TEST_F(ScreenshotInDirectory, ReportsTheNameOnlyWhenTheFileWasWritten) {
+TEST_F(ScreenshotInDirectory, ReportsTheFileWrittenOrWhyNone) {
   std::string name = nameForSeed(5);
   reseedRandom(5);
   takeScreenshot(); // no "shots" directory yet
-  EXPECT_EQ(messageLog.lines[1], "");
+  EXPECT_EQ(messageLog.lines[1], "Screenshot not saved: No such file or directory");
   EXPECT_NE(access(name.c_str(), F_OK), 0);
 
   ASSERT_EQ(mkdir("shots", 0755), 0);
@@ -73,6 +81,28 @@ TEST_F(ScreenshotInDirectory, ReportsTheNameOnlyWhenTheFileWasWritten) {
   EXPECT_EQ(messageLog.lines[1], "Screenshot saved to " + name);
   EXPECT_EQ(access(name.c_str(), F_OK), 0);
   ASSERT_EQ(name.size(), std::string("shots/shot12345.png").size());
+}
+
+// The shared sequence repeats its numbers, and a repeated number used to
+// replace the earlier picture.
+TEST_F(ScreenshotInDirectory, ARepeatedNumberNeverReplacesAPicture) {
+  ASSERT_EQ(mkdir("shots", 0755), 0);
+  const std::string name = nameForSeed(5);
+  const std::string stem = name.substr(0, name.size() - 4);
+  const uint32_t colours[] = {0xFF102030u, 0xFF405060u, 0xFF708090u};
+  std::vector<std::string> pictures;
+  for (size_t i = 0; i < 3; ++i) {
+    clearPage();
+    fillBox(0, 0, 1023, 767, colours[i]);
+    reseedRandom(5);
+    takeScreenshot();
+    const std::string expected = i == 0 ? name : stem + "-" + std::to_string(i + 1) + ".png";
+    EXPECT_EQ(messageLog.lines[1], "Screenshot saved to " + expected);
+    pictures.push_back(readWhole(expected));
+  }
+  EXPECT_EQ(readWhole(name), pictures[0]);
+  EXPECT_NE(pictures[0], pictures[1]);
+  EXPECT_NE(pictures[1], pictures[2]);
 }
 
 } // namespace

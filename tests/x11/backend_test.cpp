@@ -137,7 +137,11 @@ TEST(X11Backend, KeysFillTheBufferInCodePage437) {
     std::string key; // empty: the key posts nothing
   } rows[] = {
       {"a", "a"},         {"shift+a", "A"},      {"Return", "\r"},     {"BackSpace", "\b"},
-      {"Tab", "\t"},      {"Escape", "\x1b"},   {"ctrl+c", "\x03"},   {"eacute", "\x82"},
+      {"Tab", "\t"},      {"Escape", "\x1b"},   {"eacute", "\x82"},
+      // Chords with Ctrl post no character: the lookup would give ESC for
+      // Ctrl+3 and Ctrl+[, Enter, Backspace and Tab for Ctrl+M, H and I.
+      {"ctrl+c", ""},     {"ctrl+3", ""},       {"ctrl+bracketleft", ""}, {"ctrl+m", ""},
+      {"ctrl+h", ""},     {"ctrl+i", ""},       {"ctrl+F1", extendedKey(KeyF1)},
       {"EuroSign", ""},   {"F1", extendedKey(KeyF1)},  {"F3", extendedKey(KeyF3)},
       {"F10", extendedKey(KeyF10)},  {"Up", extendedKey(KeyUp)},  {"Left", extendedKey(KeyLeft)},
       {"Right", extendedKey(KeyRight)}, {"Down", extendedKey(KeyDown)}, {"z", "z"},
@@ -235,4 +239,21 @@ TEST(X11Backend, TheCloseRequestPostsTheWindowCloseKey) {
   XCloseDisplay(d);
   EXPECT_EQ(keysWithin(1, 3000), std::vector<std::string>{extendedKey(KeyWindowClose)});
   EXPECT_FALSE(keyHeld(KeyWindowClose));
+}
+
+// The console's shortcut pause ends on the chord's own repeat, so a chord
+// that posts no character must still raise the flag.
+TEST(X11Backend, ACtrlChordRaisesTheKeyPostedFlagOnly) {
+  XvfbServer server;
+  REQUIRE_XVFB(server);
+  OpenWindow w(server);
+  ASSERT_NE(w.window, 0u) << w.error;
+  nextKey();
+  takeKeyPosted();
+  ASSERT_TRUE(w.xdotool({"key", "ctrl+3"}));
+  bool posted = false;
+  for (int waited = 0; waited < 3000 && !posted; waited += 10, usleep(10000))
+    posted = takeKeyPosted();
+  EXPECT_TRUE(posted);
+  EXPECT_TRUE(platform.keyBuffer.empty());
 }

@@ -114,4 +114,15 @@ TEST_F(ConsoleClipboard, PasteComesBeforeCopy) {
   EXPECT_EQ(clipboardText(), "abcd");
 }
 
+// Pastes used to grow the line without end, and each frame drew all of it.
+TEST_F(ConsoleClipboard, PastesStopAtTheLineLimit) {
+  const std::string pasted(3000, '7');
+  offerWithXclip(pasted);
+  std::string line = step("ab", {KeyCtrl, KeyV});
+  EXPECT_EQ(line, "ab" + pasted);
+  line = step(line, {KeyCtrl, KeyV});
+  EXPECT_EQ(line, "ab" + std::string(consoleLineLimit - 2, '7'));
+  EXPECT_EQ(step(line, {KeyCtrl, KeyV}), line);
+}
+
 } // namespace

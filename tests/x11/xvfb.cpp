@@ -345,6 +345,14 @@ bool GameProcess::requestClose() {
   return sent != 0;
 }
 
+bool GameProcess::destroyWindow() {
+  auto* d = static_cast<Display*>(connection());
+  if (!d || !window_) return false;
+  XDestroyWindow(d, window_);
+  XSync(d, False);
+  return true;
+}
+
 bool GameProcess::windowSize(int& width, int& height) {
   auto* d = static_cast<Display*>(connection());
   XWindowAttributes a;

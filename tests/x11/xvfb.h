@@ -68,6 +68,8 @@ struct GameProcess {
   bool passTitle();
   // The window manager's close button: a WM_DELETE_WINDOW client message.
   bool requestClose();
+  // Another client destroying the window, as `xdotool windowclose` does.
+  bool destroyWindow();
 
   // The window's pixels as 0xRRGGBB, row by row; empty when unavailable.
   std::vector<uint32_t> capture(int* width = nullptr, int* height = nullptr);

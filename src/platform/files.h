@@ -1,0 +1,38 @@
+// Every file the game reads or writes: reads that never block or run away,
+// and writes that never follow a planted link nor leave a torn file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// What a file call gives back: 0 done, an errno value, or notRegularFile.
+constexpr int notRegularFile = -1;
+std::string fileErrorText(int error); // strerror's text, or "Not a regular file"
+
+// The stderr line for a data file that exists but is read as missing: one
+// that is not a regular file or fails to read. Empty for a missing or
+// unreadable file, which is not worth a word.
+std::string skippedFileNote(const std::string& path, int error);
+
+constexpr size_t settingsFileLimit = size_t(1) << 20; // bytes read of a settings file
+
+// Reads at most `limit` bytes of a regular file into `text`. A FIFO, a
+// device or a directory is not opened for reading: notRegularFile.
+int readSmallFile(const std::string& path, size_t limit, std::string& text);
+
+// Appends `text` to a regular file, creating it if missing. A write that does
+// not fit whole is cut back off, so no torn line is left for the next one.
+int appendToFile(const std::string& path, const std::string& text);
+
+// Replaces the file `path` resolves to (through any symlinks) by `size`
+// bytes, keeping its mode: the old content stays until every new byte is
+// down. Refuses to replace anything but a regular file.
+int replaceFile(const std::string& path, const void* data, size_t size);
+
+// Writes a new file that never replaces an existing one: `path` if free,
+// else the first free of path-2, path-3, ... (before the extension).
+// `written` receives the name taken.
+int createNewFile(const std::string& path, const void* data, size_t size, std::string& written);
+
+// The n-th candidate name of createNewFile: "a/b.png" for 1, "a/b-2.png" for 2.
+std::string numberedName(const std::string& path, int n);
