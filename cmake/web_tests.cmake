@@ -29,7 +29,9 @@ function(quorvane_web_test name)
 endfunction()
 
 quorvane_web_test(base LIBS quorvane_base)
-quorvane_web_test(platform LIBS quorvane_platform)
+# Node's file layer makes no FIFOs, and this build has no threads to race.
+quorvane_web_test(platform LIBS quorvane_platform FILTER
+  --gtest_filter=-Files.NothingButRegularFilesIsReadWrittenOrReplaced:Files.RacingCreatorsNeverShareAName)
 quorvane_web_test(world LIBS quorvane_world)
 # WebAssembly memory is not paged in on first touch, so a reserved store is
 # resident at once.

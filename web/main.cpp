@@ -1,6 +1,6 @@
 // Entry point of the browser build: the game's start-up and frame cycle on
-// the web backend, with the address following the place, bookmarks kept in
-// the browser's storage and screenshots handed over as downloads.
+// the web backend, with the address following the place, data/ kept in the
+// browser's storage and screenshots handed over as downloads.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,7 +51,7 @@ void offerScreenshots() {
   std::vector<std::string> names;
   while (dirent* e = readdir(dir)) {
     const std::string name = e->d_name;
-    if (name.size() == 13 && name.compare(0, 4, "shot") == 0 && name.compare(9, 4, ".png") == 0)
+    if (name.size() > 8 && name.compare(0, 4, "shot") == 0 && name.compare(name.size() - 4, 4, ".png") == 0)
       names.push_back(name);
   }
   closedir(dir);
@@ -59,13 +59,6 @@ void offerScreenshots() {
     offerDownload("shots/" + name, name);
     unlink(("shots/" + name).c_str());
   }
-}
-
-// Bookmarks reach the browser's storage after every store.
-void keepBookmarks(BookmarkTable& known) {
-  if (bookmarks.entries == known.entries) return;
-  known = bookmarks;
-  storeKeptFiles();
 }
 
 } // namespace
@@ -81,12 +74,10 @@ int main(int argc, char** argv) {
   const std::string start = startingPlace();
   if (!start.empty()) gotoLocation(start, gameLoop.craft, gameLoop.view);
   ShownPlace shown;
-  BookmarkTable known = bookmarks;
   std::string travel;
   while (runFrame()) {
     if (takeTravelRequest(travel)) gotoLocation(travel, gameLoop.craft, gameLoop.view);
     followPlace(shown);
-    keepBookmarks(known);
     offerScreenshots();
   }
   endGame();

@@ -96,19 +96,24 @@ int hexDigit(char c) {
 
 int heldScanCodeOf(std::string_view code) { return lookUp(code, positions); }
 
-std::string keyBufferEntryOf(std::string_view key, bool ctrl) {
-  int extended = lookUp(key, extendedKeys);
-  if (extended >= 0) return extendedKey(extended);
+// The typed text of a key without Ctrl: its control code or its character.
+static std::string typedText(std::string_view key) {
   int control = lookUp(key, controlKeys);
   if (control >= 0) return std::string(1, static_cast<char>(control));
   int64_t point = singleCodePoint(key);
-  if (point < 0) return {};
-  // Ctrl with a letter types its control code, as X11's key lookup does.
-  if (ctrl && ((point >= 'a' && point <= 'z') || (point >= 'A' && point <= 'Z')))
-    return std::string(1, static_cast<char>(point & 0x1F));
   int code = point < 32 ? -1 : cp437FromUnicode(static_cast<uint32_t>(point));
-  if (code <= 0) return {};
-  return std::string(1, static_cast<char>(code));
+  return code > 0 ? std::string(1, static_cast<char>(code)) : std::string();
+}
+
+KeyEntry keyBufferEntryOf(std::string_view key, bool ctrl) {
+  int extended = lookUp(key, extendedKeys);
+  if (extended >= 0) return {extendedKey(extended), true};
+  // With Ctrl a key is a shortcut: it types nothing, but still counts as a
+  // key arriving, as on X11.
+  const bool types = lookUp(key, controlKeys) >= 0 || singleCodePoint(key) >= 0;
+  if (ctrl) return {std::string(), types};
+  std::string text = typedText(key);
+  return {text, !text.empty()};
 }
 
 std::string placeFromFragment(std::string_view fragment) {

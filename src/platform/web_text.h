@@ -11,12 +11,17 @@
 // whatever the layout prints on it); -1 for keys the game never polls.
 int heldScanCodeOf(std::string_view code);
 
-// The key-buffer entry for a KeyboardEvent.key, as the X11 backend posts it:
-// an extended key for arrows, the editing block and F1..F12, the control code
-// for Enter, Tab, Backspace, Escape and Ctrl+letter, otherwise the typed
-// character in code page 437. Empty for keys that type nothing (Shift, or a
-// character the code page lacks).
-std::string keyBufferEntryOf(std::string_view key, bool ctrl);
+// What a key press posts, as the X11 backend posts it: an extended key for
+// arrows, the editing block and F1..F12; the control code of Enter, Tab,
+// Backspace and Escape; otherwise the typed character in code page 437.
+// With Ctrl only extended keys post an entry, and a key that would type is
+// still counted as posted. Keys that type nothing (Shift, or a character the
+// code page lacks) post nothing.
+struct KeyEntry {
+  std::string text; // "" for none
+  bool posted;      // whether the key-posted flag is set
+};
+KeyEntry keyBufferEntryOf(std::string_view key, bool ctrl);
 
 // A location path from the text after '#' in the address (percent-decoded;
 // malformed escapes are kept as they stand).

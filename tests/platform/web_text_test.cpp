@@ -26,31 +26,35 @@ TEST(WebKeys, BufferEntriesAreThoseOfTheX11Backend) {
     const char* key;
     bool ctrl;
     std::string entry;
+    bool posted;
   } rows[] = {
-      {"w", false, "w"},
-      {"W", false, "W"},
-      {"ArrowLeft", false, extendedKey(KeyLeft)},
-      {"F1", false, extendedKey(KeyF1)},
-      {"F10", true, extendedKey(KeyF10)},
-      {"Delete", false, extendedKey(83)},
-      {"Enter", false, "\r"},
-      {"Tab", false, "\t"},
-      {"Backspace", false, "\b"},
-      {"Escape", false, "\x1b"},
-      {"c", true, "\x03"}, // Ctrl+C must not type a "c" into the console
-      {"V", true, "\x16"},
-      {"1", true, "1"},
-      {"\xc3\xa9", false, "\x82"},   // é
-      {"\xe2\x96\x91", false, "\xb0"}, // ░, outside Latin-1
-      {"\xe2\x82\xac", false, ""},   // €, which code page 437 lacks
-      {"Shift", false, ""},
-      {"Dead", false, ""},
-      {"ab", false, ""},
-      {"\xc3", false, ""},           // a cut UTF-8 sequence
+      {"w", false, "w", true},
+      {"W", false, "W", true},
+      {"ArrowLeft", false, extendedKey(KeyLeft), true},
+      {"F1", false, extendedKey(KeyF1), true},
+      {"F10", true, extendedKey(KeyF10), true},
+      {"Delete", false, extendedKey(83), true},
+      {"Enter", false, "\r", true},
+      {"Tab", false, "\t", true},
+      {"Backspace", false, "\b", true},
+      {"Escape", false, "\x1b", true},
+      // Shortcuts type nothing: Ctrl+C must not add a "c" to the console line.
+      {"c", true, "", true},
+      {"1", true, "", true},
+      {"Enter", true, "", true},
+      {"Control", true, "", false},
+      {"\xc3\xa9", false, "\x82", true},    // é
+      {"\xe2\x96\x91", false, "\xb0", true}, // ░, outside Latin-1
+      {"\xe2\x82\xac", false, "", false},   // €, which code page 437 lacks
+      {"Shift", false, "", false},
+      {"Dead", false, "", false},
+      {"\xc3", false, "", false},             // a cut UTF-8 sequence
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.key);
-    EXPECT_EQ(keyBufferEntryOf(row.key, row.ctrl), row.entry);
+    KeyEntry entry = keyBufferEntryOf(row.key, row.ctrl);
+    EXPECT_EQ(entry.text, row.entry);
+    EXPECT_EQ(entry.posted, row.posted);
   }
 }
 

@@ -80,7 +80,10 @@ void handleKeyEvent(const std::string& event) {
   const std::string code = event.substr(a + 1, b - a - 1);
   const std::string key = event.substr(b + 1, c - b - 1);
   setKeyHeld(heldScanCodeOf(code), down == "1");
-  if (down == "1") postKey(keyBufferEntryOf(key, event.substr(c + 1) == "1"));
+  if (down != "1") return;
+  KeyEntry entry = keyBufferEntryOf(key, event.substr(c + 1) == "1");
+  if (!entry.text.empty()) postKey(entry.text);
+  else if (entry.posted) markKeyPosted();
 }
 
 void webPoll() {
@@ -121,7 +124,7 @@ EM_JS(void, replaceFragment, (const char* fragment), {
 // Storage --------------------------------------------------------------------
 
 EM_JS(void, mountKept, (const char* directory), {
-  const kept = Module.kept = {ready : false, ok : false, busy : false, again : false};
+  const kept = Module.kept = {ready : false, ok : false};
   const path = UTF8ToString(directory);
   try {
     FS.mkdir(path);
@@ -139,24 +142,6 @@ EM_JS(void, mountKept, (const char* directory), {
 });
 
 EM_JS(int, keptState, (), { return Module.kept.ready ? (Module.kept.ok ? 1 : 0) : -1; });
-
-// One write-back at a time; a store asked for meanwhile runs after it.
-EM_JS(void, syncKept, (), {
-  const kept = Module.kept;
-  if (!kept || !kept.ok) return;
-  const run = () => {
-    kept.busy = true;
-    FS.syncfs(false, () => {
-      kept.busy = false;
-      if (kept.again) {
-        kept.again = false;
-        run();
-      }
-    });
-  };
-  if (kept.busy) kept.again = true;
-  else run();
-});
 
 // Downloads and clipboard --------------------------------------------------
 
@@ -212,8 +197,6 @@ bool keepDirectory(const std::string& directory) {
   for (int waited = 0; keptState() < 0 && waited < 5000; waited += 10) emscripten_sleep(10);
   return keptState() == 1;
 }
-
-void storeKeptFiles() { syncKept(); }
 
 void offerDownload(const std::string& path, const std::string& name) {
   downloadFile(path.c_str(), name.c_str());

@@ -18,9 +18,10 @@ bool takeTravelRequest(std::string& place);
 void showPlace(const std::string& place);
 
 // Keeps `directory` in the browser's storage: mounts it and waits for its
-// stored files. False if the browser keeps nothing (private windows).
+// stored files. False if the browser keeps nothing (private windows). Every
+// fsync of a file in it writes the directory back before it returns, so each
+// safe write of the game's reaches the storage as it would a disk.
 bool keepDirectory(const std::string& directory);
-void storeKeptFiles(); // writes the kept directory back; returns at once
 
 // Hands a file to the browser as a download under `name`.
 void offerDownload(const std::string& path, const std::string& name);
