@@ -11,6 +11,7 @@
 #include "allocations.h"
 #include "app/game.h"
 #include "platform/platform.h"
+#include "gen/galaxy.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
 #include "world/transition.h"
@@ -100,26 +101,41 @@ void BM_FrameWater(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWater)->Unit(benchmark::kMicrosecond);
 
-// The first frame in a star system: all 5,329 cells generated and the blend
-// from the view before begun.
+// Star systems near the start, to enter a different one each time: a system
+// entered again would find its noise tables already built.
+std::vector<std::string> systemsNearTheStart(size_t count) {
+  std::vector<std::string> paths;
+  for (int32_t y = 4194292; paths.size() < count && y < 4194292 + 200; ++y)
+    for (int32_t x = 4194312; paths.size() < count && x < 4194312 + 200; ++x)
+      if (starSystemMarker(x, y).symbol != 0)
+        paths.push_back(std::to_string(x) + "," + std::to_string(y) + "#480,440");
+  return paths;
+}
+
+// Entering a star system by its path and the first frame there: the system
+// built, all 5,329 cells generated and the blend from the view before begun.
 void BM_FrameLevelEntry(benchmark::State& state) {
   startHeadless();
   runFrame();
-  std::string system = "4194345,4194292#480,440";
+  const std::vector<std::string> systems = systemsNearTheStart(64);
+  if (systems.size() < 2) {
+    state.SkipWithError("no star systems near the start");
+    endGame();
+    return;
+  }
+  size_t next = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    bool entered = gotoLocation(system, gameLoop.craft, gameLoop.view) && worldState.level == SolarSystem;
-    state.ResumeTiming();
-    if (!entered) {
-      state.SkipWithError("no star system at the bench location");
+    const std::string& system = systems[next++ % systems.size()];
+    if (!gotoLocation(system, gameLoop.craft, gameLoop.view) || worldState.level != SolarSystem) {
+      state.SkipWithError("a star system near the start could not be entered");
       break;
     }
     runFrame();
   }
+  state.counters["systems"] = double(systems.size());
   endGame();
 }
 BENCHMARK(BM_FrameLevelEntry)->Unit(benchmark::kMicrosecond);
-
 // A frame in the middle of a running blend with the noise mask.
 void BM_FrameTransition(benchmark::State& state) {
   startHeadless();

@@ -35,18 +35,29 @@ BenchWorld& benchWorld() {
   return *world;
 }
 
-void BM_FractalNoise(benchmark::State& state) {
+void fractalNoiseAt(benchmark::State& state, double wrap) {
   benchWorld();
   const double scale = double(state.range(0));
   int32_t i = 0;
   for (auto _ : state) {
     double x = startX + (i & 1023), y = startY + (i >> 10 & 1023);
-    benchmark::DoNotOptimize(fractalNoise(x, y, 8388608, 8388608, scale, 1));
+    benchmark::DoNotOptimize(fractalNoise(x, y, wrap, wrap, scale, 1));
     ++i;
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+// BM_FractalNoise/<scale>: the name earlier runs were compared under.
+void BM_FractalNoise(benchmark::State& state) { fractalNoiseAt(state, 8388608); }
 BENCHMARK(BM_FractalNoise)->Arg(2)->Arg(8)->Arg(16)->Arg(32)->Arg(64);
+
+// BM_FractalNoise/<scale>/<wrap>. A wrap of 8,388,608 (inter-stellar space,
+// gas giants) is a multiple of 256 at every octave; 1,000 is at none, as the
+// low octaves of the rocky and gaia maps are not.
+void BM_FractalNoiseWrapped(benchmark::State& state) { fractalNoiseAt(state, double(state.range(1))); }
+BENCHMARK(BM_FractalNoiseWrapped)
+    ->Name("BM_FractalNoise")
+    ->ArgsProduct({{2, 8, 16, 32, 64}, {8388608, 1000}});
 
 void BM_InterstellarTile(benchmark::State& state) {
   benchWorld();

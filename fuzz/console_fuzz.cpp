@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     holdKeys(held);
     if (!key.empty() && uint8_t(key[0]) >= 32 && uint8_t(key[0]) <= 246) ++typed;
     consoleOpen = true; // the navigation step opens it again after Enter
-    consoleStep(line, key, craft, view);
+    FrameInput input = takeFrameInput(); // the held keys just set
+    input.key = key;
+    consoleStep(line, input, craft, view);
     check(line.size() <= typed);
     for (char c : line) check(uint8_t(c) >= 32 && uint8_t(c) <= 246);
     check(worldState.level >= GalaxyMap && worldState.level <= Special);

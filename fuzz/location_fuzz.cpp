@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The next frame's edge rules and generators, wherever the path led. A
   // small square keeps the fuzzer fast; the generators see the same cells.
   NavEvents events;
-  navigationStep(craft, view, 0.016, events);
+  navigationStep(craft, view, 0.016, FrameInput(), events);
   carryOutNavEvents(events);
   check(std::isfinite(craft.x) && std::isfinite(craft.y));
   refreshViewGrid(view, roundInt(craft.x), roundInt(craft.y), 2, 2);

@@ -14,6 +14,7 @@
 #include "gen/galaxy.h"
 #include "noise/noise.h"
 #include "gen/planet.h"
+#include "gen/universe.h"
 #include "noise/random.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
@@ -27,17 +28,15 @@
 
 GameLoop gameLoop;
 
-void resetGame() {
-  resetStaticTables();
-  clearEffects();
+void resetPlay() {
   resetWorldState();
-  resetMessageLog();
   resetNavigation();
   resetBookmarks();
+  resetMessageLog();
   resetConsole();
+  clearEffects();
   resetGameClock();
-  resetRandom();
-  resetWaterShimmer();
+  forgetMarginStarfield();
   transitionMask = nullptr;
   gameLoop.drawPage = 0;
   gameLoop.helpShown = false;
@@ -48,6 +47,11 @@ void resetGame() {
   gameLoop.view = ViewGrid();
   gameLoop.counter = FrameRateCounter();
   closeFrameLog(gameLoop.frameLog);
+}
+
+void resetGame() {
+  resetUniverse();
+  resetPlay();
 }
 
 static void printBanner(const StartupSettings& settings, FILE* out) {
@@ -98,7 +102,6 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
     std::fprintf(err, "quorvane: %s\n", error.c_str());
     return 1;
   }
-  fillHeadingTable();
   createPlanetMapStore();
   showTitleScreen();
   if (windowCloseRequested()) {
@@ -118,14 +121,16 @@ bool runFrame() {
   const double frameStart = programClock();
   countFrame(loop.counter);
   advanceClock();
-  selectPages(loop.drawPage, 1 - loop.drawPage);
+  selectPages(loop.drawPage, 1 - loop.drawPage); // presents, then polls
+  FrameInput input = takeFrameInput();
   clearPage();
+  reportScreenshots();
   if (loop.helpShown) drawHelpScreen(worldState.level);
-  else drawGameFrame(loop);
-  loop.lastKey = nextKey();
+  else drawGameFrame(loop, input);
+  loop.lastKey = input.key;
   if (loop.lastKey == extendedKey(KeyF10)) takeScreenshot();
   if (consoleOpen) {
-    consoleStep(loop.consoleLine, loop.lastKey, loop.craft, loop.view);
+    consoleStep(loop.consoleLine, input, loop.craft, loop.view);
   } else {
     if (loop.helpShown && !loop.lastKey.empty()) {
       loop.helpShown = false;
@@ -142,6 +147,7 @@ bool runFrame() {
 }
 
 void endGame() {
+  finishScreenshots();
   closeFrameLog(gameLoop.frameLog);
   releaseStaticTables();
   clearEffects();

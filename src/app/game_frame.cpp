@@ -122,12 +122,13 @@ void carryOutNavEvents(const NavEvents& events) {
   if (const auto& t = events.trail) emitTrail(t->x1, t->y1, t->x2, t->y2, t->colour, t->lifetime);
 }
 
-void drawGameFrame(GameLoop& loop) {
+void drawGameFrame(GameLoop& loop, FrameInput& input) {
   Ship& craft = loop.craft;
   const double dt = loop.counter.dt;
   if (!consoleOpen) {
     NavEvents events;
-    navigationStep(craft, loop.view, dt, events);
+    navigationStep(craft, loop.view, dt, input, events);
+    if (events.openConsole) input.key.clear(); // the typed "t" opened it
     carryOutNavEvents(events);
   }
   if (!bookmarkFailure.empty()) {

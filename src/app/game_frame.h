@@ -3,6 +3,7 @@
 
 #include "app/game.h"
 
+struct FrameInput;
 struct NavEvents;
 
 void drawMarginStarfield();
@@ -12,4 +13,4 @@ void drawCraftAndMarkers(const Ship& craft); // symbol, heading "x", the "X" jus
 // Navigation only reports what happened; the message log, the console and the
 // effects sit above it and are told here, in the order it reported.
 void carryOutNavEvents(const NavEvents& events);
-void drawGameFrame(GameLoop& loop);
+void drawGameFrame(GameLoop& loop, FrameInput& input); // may take the input's key

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "app/near.h"
 #include "base/numbers.h"
 #include "platform/files.h"
 
@@ -60,6 +61,9 @@ static void appendHelp(const StartupSettings& settings, std::string& out) {
       "\t\tLog output to specified file",
       "\t--frame-log <file>",
       "\t\tWrite each frame's number, start time (s) and work (ms) to the file",
+      "\t--near [<path> [<radius>]]",
+      "\t\tList the star systems within <radius> cells (default 12, at most 64)",
+      "\t\tof <path> (default the start location) with paths to paste, and exit",
   };
   for (const std::string& line : lines) out += line + "\n";
 }
@@ -95,6 +99,11 @@ int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& 
     } else if (is(nullptr, "--frame-log")) {
       settings.frameLogFile = next();
     } else if (is("-d", "--no-launcher")) {
+    } else if (is(nullptr, "--near")) {
+      // Its operands are the rest of the line; it prints and ends the process.
+      std::vector<std::string> operands;
+      while (!commandArgument(args, i + 1).empty()) operands.push_back(commandArgument(args, ++i));
+      return runNear(operands, out);
     } else if (is(nullptr, "--stars")) {
       for (const char* line : starPicture) out += std::string(line) + "\n";
       return 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/platform.h"
 #include "base/rounding.h"
@@ -100,13 +101,13 @@ Tile rotatedCell(int32_t x, int32_t y, int64_t radius) {
   return planetMap.at(int32_t(column), int32_t(row));
 }
 
-Tile mountainTile(uint8_t e) {
+Tile mountainTile(const TerrainClasses& classes, uint8_t e) {
   int l = std::min(255, e + 50);
   // Single precision, as the colours were tuned with it.
   float f = 1.0f - static_cast<float>(l - 160) / 95.0f;
   double fd = f;
-  const Glyph& hill = terrainClasses[HillSlot];
-  const Glyph& high = terrainClasses[HighMountainSlot];
+  const Glyph& hill = classes[HillSlot];
+  const Glyph& high = classes[HighMountainSlot];
   auto mix = [fd](uint8_t a, uint8_t b) { return roundLowByte(a * fd + b * (1 - fd)); };
   const Name& name = e > 215 ? highMountainsName : e > 190 ? lowMountainsName : hillName;
   Glyph top(30, mix(hill.r, high.r), mix(hill.g, high.g), mix(hill.b, high.b), name);
@@ -206,6 +207,27 @@ TerrainSample terrainSample(const PlanetShape& shape, int32_t column, int32_t ro
   return s;
 }
 
+void terrainSampleRow(const PlanetNoise& noise, const PlanetShape& shape, const double* xs,
+                      size_t count, int32_t row, TerrainSample* out) {
+  const int32_t w = shape.width, h = shape.height;
+  const double py = row;
+  thread_local std::vector<uint8_t> values[4];
+  for (std::vector<uint8_t>& v : values) v.resize(count);
+  fractalNoiseRow(*noise.table[1], xs, py, count, w, h, 16, values[0].data());
+  fractalNoiseRow(*noise.table[4], xs, py, count, w, h, 8, values[1].data());
+  if (shape.kind == 3) {
+    fractalNoiseRow(*noise.table[2], xs, py, count, w, h, 16, values[2].data());
+    fractalNoiseRow(*noise.table[3], xs, py, count, w, h, 32, values[3].data());
+  }
+  for (size_t i = 0; i < count; ++i) {
+    TerrainSample& s = out[i];
+    s = TerrainSample();
+    s.elevation = values[0][i];
+    s.temperature = planetTemperature(values[1][i], s.elevation, row, h);
+    if (shape.kind == 3) s.vegetation = values[2][i], s.humidity = values[3][i];
+  }
+}
+
 Tile orbitTile(int32_t x, int32_t y) {
   int64_t radius = roundInt64(generatorSources.planet->height * 0.5 / 128);
   if (distance(x, y, 512, 512) <= double(radius)) return rotatedCell(x, y, radius);
@@ -235,14 +257,18 @@ Tile planetMapTile(int32_t x, int32_t y) {
 }
 
 Tile terrainTile(uint8_t e, uint8_t t, uint8_t m, uint8_t v) {
-  if (e > 160) return mountainTile(e);
+  return terrainTile(terrainClasses, e, t, m, v);
+}
+
+Tile terrainTile(const TerrainClasses& classes, uint8_t e, uint8_t t, uint8_t m, uint8_t v) {
+  if (e > 160) return mountainTile(classes, e);
   if (e < 120 && t > 40 && t < 180 && m > 50)
-    return Tile(terrainClasses[WaterSlot], Glyph(0, 0, 0, 150, Name()), 0, waterShimmer);
+    return Tile(classes[WaterSlot], Glyph(0, 0, 0, 150, Name()), 0, waterShimmer);
   int slot = -1;
   if (t > 180 && m < 100) slot = DesertSlot;
   else if (v > 128) slot = vegetationSlot(t, m);
   if (slot < 0) slot = t < 80 ? SnowSlot : GroundSlot;
-  return Tile(terrainClasses[size_t(slot)], Glyph(), 0, nullptr);
+  return Tile(classes[size_t(slot)], Glyph(), 0, nullptr);
 }
 
 Tile gasGiantTile(int32_t x, int32_t y) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "gen/planet_sample.h"
 #include "gen/star_system.h"
 #include "gen/tile_store.h"
 #include "world/tile.h"
@@ -50,6 +51,9 @@ Tile planetMapTile(int32_t x, int32_t y);
 // the elevation is `elevation` and table-4 noise is `tn`: 0..255.
 uint8_t planetTemperature(uint8_t tn, uint8_t elevation, int32_t row, int32_t height);
 Tile terrainTile(uint8_t elevation, uint8_t temperature, uint8_t humidity, uint8_t vegetation);
+// The same over any planet's classes (terrainTile reads the current planet's).
+Tile terrainTile(const TerrainClasses& classes, uint8_t elevation, uint8_t temperature,
+                 uint8_t humidity, uint8_t vegetation);
 Tile gasGiantTile(int32_t x, int32_t y);
 Tile waterShimmer(Tile tile, int32_t x, int32_t y);
 void resetWaterShimmer();

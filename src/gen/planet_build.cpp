@@ -16,6 +16,7 @@
 #include "gen/planet_sample.h"
 #include "noise/random.h"
 #include "gen/sources.h"
+#include "world/tables.h"
 
 namespace {
 struct BuildSettings {
@@ -37,6 +38,8 @@ struct PendingSample {
 };
 
 struct Build {
+  PlanetNoise noise;                     // the tables the samples read
+  const TerrainClasses* classes = nullptr; // the colours terrain samples take
   PlanetShape shape;
   uint8_t palette = 0;
   int32_t extent = 0; // gas giants' band wrap
@@ -57,21 +60,36 @@ Tile mapCell(uint8_t r, uint8_t g, uint8_t b) {
   return Tile(Glyph(176, r, g, b, planetName), Glyph(), 0, planetRotation);
 }
 
+// The x of every sample of a map row, cell by cell: j * 128 + b for each offset b.
+const std::vector<double>& rowXs(int32_t columns, int32_t extent) {
+  thread_local std::vector<double> xs;
+  xs.clear();
+  for (int32_t j = 0; j < columns; ++j)
+    for (int32_t b : sampleOffsets)
+      xs.push_back(extent > 0 ? wrapCoordinate(j * planetBlock + b, extent) : j * planetBlock + b);
+  return xs;
+}
+
 // Bands take no draw: a gas giant's cells are averaged where they are sampled.
 void sampleBandRow(Build& build, int32_t i) {
   PendingSample* out = &build.pending[size_t(i) * size_t(build.columns)];
-  for (int32_t j = 0; j < build.columns; ++j, ++out) {
-    int red = 0, green = 0, blue = 0;
-    for (int32_t a : sampleOffsets)
-      for (int32_t b : sampleOffsets) {
-        if (build.extent <= 0) continue; // no space to wrap in: black samples
-        BandColour c = gasGiantBands(wrapCoordinate(j * planetBlock + b, build.extent),
-                                     wrapCoordinate(i * planetBlock + a, build.extent), build.extent,
-                                     build.palette);
-        red += c.r, green += c.g, blue += c.b;
-      }
-    out->r = average(red), out->g = average(green), out->b = average(blue);
+  for (int32_t j = 0; j < build.columns; ++j) out[j] = PendingSample();
+  if (build.extent <= 0) return; // no space to wrap in: black samples
+  thread_local std::vector<BandColour> colours;
+  thread_local std::vector<int> sums;
+  const std::vector<double>& xs = rowXs(build.columns, build.extent);
+  colours.resize(xs.size());
+  sums.assign(size_t(build.columns) * 3, 0);
+  for (int32_t a : sampleOffsets) {
+    double y = wrapCoordinate(i * planetBlock + a, build.extent);
+    gasGiantBandRow(build.noise, xs.data(), y, xs.size(), build.extent, build.palette, colours.data());
+    for (size_t k = 0; k < xs.size(); ++k) {
+      int* sum = &sums[k / 4 * 3];
+      sum[0] += colours[k].r, sum[1] += colours[k].g, sum[2] += colours[k].b;
+    }
   }
+  for (int32_t j = 0; j < build.columns; ++j)
+    out[j].r = average(sums[j * 3]), out[j].g = average(sums[j * 3 + 1]), out[j].b = average(sums[j * 3 + 2]);
 }
 
 void finishBandRow(Build& build, int32_t i) {
@@ -80,18 +98,23 @@ void finishBandRow(Build& build, int32_t i) {
 }
 
 void sampleTerrainRow(Build& build, int32_t i) {
-  const PlanetShape& shape = build.shape;
   PendingSample* out = &build.pending[size_t(i) * size_t(build.columns) * samplesPerCell];
-  for (int32_t j = 0; j < build.columns; ++j)
-    for (int32_t a : sampleOffsets)
-      for (int32_t b : sampleOffsets) {
-        // Every sample lies inside the map: no wrap needed.
-        TerrainSample s = terrainSample(shape, j * planetBlock + b, i * planetBlock + a);
-        Tile t = terrainTile(s.elevation, s.temperature, s.humidity, s.vegetation);
-        out->r = t.top.r, out->g = t.top.g, out->b = t.top.b;
-        out->drawingLayers = uint8_t((t.top.symbol != 0) | (t.ground.symbol != 0) << 1);
-        ++out;
-      }
+  thread_local std::vector<TerrainSample> samples;
+  // Every sample lies inside the map: no wrap needed.
+  const std::vector<double>& xs = rowXs(build.columns, 0);
+  samples.resize(xs.size());
+  for (int ai = 0; ai < 4; ++ai) {
+    terrainSampleRow(build.noise, build.shape, xs.data(), xs.size(), i * planetBlock + sampleOffsets[ai],
+                     samples.data());
+    for (size_t k = 0; k < xs.size(); ++k) {
+      const TerrainSample& s = samples[k];
+      Tile t = terrainTile(*build.classes, s.elevation, s.temperature, s.humidity, s.vegetation);
+      // Cell k / 4, sample row ai, sample column k % 4.
+      PendingSample& p = out[k / 4 * samplesPerCell + size_t(ai) * 4 + k % 4];
+      p.r = t.top.r, p.g = t.top.g, p.b = t.top.b;
+      p.drawingLayers = uint8_t((t.top.symbol != 0) | (t.ground.symbol != 0) << 1);
+    }
+  }
 }
 
 void finishTerrainRow(Build& build, int32_t i) {
@@ -184,6 +207,8 @@ void buildPlanetMap(const Body& planet) {
   build.rows = planetMap.rows;
   if (build.columns == 0 || build.rows == 0) return;
   build.shape = {planet.width, planet.height, planet.kind};
+  build.noise = sharedPlanetNoise();
+  build.classes = &terrainClasses;
   build.sampled = std::make_unique<std::atomic<uint8_t>[]>(size_t(build.rows));
   if (planet.kind == 1) {
     build.extent = generatorSources.interstellar->extent;

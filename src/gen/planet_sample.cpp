@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "noise/noise.h"
 #include "gen/planet.h"
@@ -84,6 +85,40 @@ BandColour gasGiantBands(double x, double y, int32_t extent, uint8_t palette) {
     default: break;
   }
   return c;
+}
+
+PlanetNoise sharedPlanetNoise() {
+  PlanetNoise noise;
+  for (int t = 1; t <= 4; ++t) noise.table[t] = &noiseTable(t);
+  return noise;
+}
+
+void gasGiantBandRow(const PlanetNoise& noise, const double* xs, double y, size_t count,
+                     int32_t extent, uint8_t palette, BandColour* out) {
+  // The tables each palette reads, as gasGiantBands; the others stay black.
+  static constexpr bool reads[7][4] = {{}, {0, 1, 1, 0}, {0, 1, 0, 1}, {0, 0, 1, 1},
+                                       {0, 1, 0, 1}, {0, 1, 1, 0}, {0, 1, 1, 0}};
+  const bool* read = reads[palette <= 6 ? palette : 0];
+  thread_local std::vector<uint8_t> bands[4];
+  for (int t = 1; t <= 3; ++t) {
+    bands[t].assign(count, 0);
+    if (read[t])
+      fractalNoiseRow(*noise.table[t], xs, y, count, extent, extent, 128, bands[t].data());
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t one = bands[1][i], two = bands[2][i], three = bands[3][i];
+    BandColour& c = out[i];
+    c = BandColour();
+    switch (palette) {
+      case 1: c.r = one, c.g = two; break;
+      case 2: c.r = one, c.b = three; break;
+      case 3: c.g = two, c.b = three; break;
+      case 4: c.r = c.g = one, c.b = three; break;
+      case 5: c.r = c.b = one, c.g = two; break;
+      case 6: c.r = one, c.g = c.b = two; break;
+      default: break;
+    }
+  }
 }
 
 uint8_t shimmerNoise(int32_t x, int32_t y, uint16_t phase) {

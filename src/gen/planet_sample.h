@@ -2,7 +2,15 @@
 // kept in small tables while the noise tables stay the same (main thread).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "noise/noise.h"
+#include "world/tile.h"
+
+// A planet's terrain classes by slot, as terrainClasses holds the current one's.
+using TerrainClasses = std::array<Glyph, 21>;
 
 // Elevation, temperature, humidity and vegetation: terrainTile's inputs.
 struct TerrainSample {
@@ -18,6 +26,16 @@ struct PlanetShape {
 // (column, row) already wrapped into the map. Reads only the noise tables:
 // safe on several threads at once while no table is rebuilt.
 TerrainSample terrainSample(const PlanetShape& shape, int32_t column, int32_t row);
+// The noise tables a planet's samples read, by number (1 to 4 in use).
+struct PlanetNoise {
+  const NoiseTable* table[5] = {};
+};
+PlanetNoise sharedPlanetNoise(); // the tables fractalNoise reads
+
+// terrainSample at (xs[i], row) for i below count, the row's samples together;
+// the xs are whole columns inside the map. Any thread, over `noise`.
+void terrainSampleRow(const PlanetNoise& noise, const PlanetShape& shape, const double* xs,
+                      size_t count, int32_t row, TerrainSample* out);
 // The same values, kept per cell in a direct-mapped table while tables 1 to 4
 // and the shape stay the same. Main thread only.
 TerrainSample keptTerrainSample(const PlanetShape& shape, int32_t column, int32_t row);
@@ -27,6 +45,9 @@ struct BandColour {
 };
 // A gas giant's bands at (x, y) already wrapped at `extent`. Any thread.
 BandColour gasGiantBands(double x, double y, int32_t extent, uint8_t palette);
+// gasGiantBands at (xs[i], y) for i below count, over `noise`. Any thread.
+void gasGiantBandRow(const PlanetNoise& noise, const double* xs, double y, size_t count,
+                     int32_t extent, uint8_t palette, BandColour* out);
 
 // fractalNoise(x + phase, y + phase, 64, 64, 16, 5), kept per 64 x 64 cell
 // while table 5 stays the same. Main thread only.

@@ -80,10 +80,10 @@ void storeBookmark(int d, int32_t cx, int32_t cy) {
   if (int error = saveBookmarks(bookmarkFile)) bookmarkFailure = fileErrorText(error);
 }
 
-void bookmarkKeys(int32_t cx, int32_t cy) {
-  const bool ctrl = keyHeld(KeyCtrl);
+void bookmarkKeys(int32_t cx, int32_t cy, const FrameInput& input) {
+  const bool ctrl = input.held(KeyCtrl);
   for (int d = 1; d <= 9; ++d) {
-    if (!keyHeld(Key1 + d - 1)) continue;
+    if (!input.held(Key1 + d - 1)) continue;
     if (ctrl) {
       storeBookmark(d, cx, cy);
     } else if (!bookmarks.entries[size_t(d)].empty()) {

@@ -31,7 +31,7 @@ struct TrailEmit {
 
 struct NavEvents {
   std::vector<std::string_view> messages; // oldest first; texts of static storage
-  bool openConsole = false;
+  bool openConsole = false; // by T: the frame's key must not land in its line
   std::optional<RingEmit> ring;
   std::optional<MoverLaunch> mover;
   std::optional<TrailEmit> trail;

@@ -8,6 +8,7 @@
 #include "nav/world_state.h"
 #include "world/tile.h"
 
+struct FrameInput;
 struct Ship;
 
 struct BookmarkTable {
@@ -35,4 +36,4 @@ inline constexpr const char* bookmarkLogFile = "data/bookmarks.log";
 // Ctrl+digit stores entry d at the craft's cell (cx, cy), logs it and
 // rewrites the ini file; a digit alone asks for entry d if it is set.
 void storeBookmark(int d, int32_t cx, int32_t cy);
-void bookmarkKeys(int32_t cx, int32_t cy);
+void bookmarkKeys(int32_t cx, int32_t cy, const FrameInput& input);

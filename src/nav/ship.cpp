@@ -13,24 +13,10 @@
 #include "nav/location.h"
 #include "nav/world_state.h"
 
-double headingTable[16];
 NavigationFlags navigation;
-
-void fillHeadingTable() {
-  // The values as the game has always used them; 1.570796326794897 is not
-  // quite the double nearest pi/2, and headings compare against it.
-  static constexpr double table[16] = {
-      0,                 3.141592653589793,  4.71238898038469,  3.926990816987241,
-      0,                 0,                  5.497787143782138, 4.71238898038469,
-      1.570796326794897, 2.356194490192345,  0,                 3.141592653589793,
-      0.7853981633974483, 1.570796326794897, 0,                 0,
-  };
-  for (int i = 0; i < 16; ++i) headingTable[i] = table[i];
-}
 
 void resetNavigation() {
   navigation = NavigationFlags();
-  fillHeadingTable();
 }
 
 namespace {
@@ -40,8 +26,8 @@ constexpr double twoPi = 2 * std::numbers::pi;
 double wrapHeading(double h) { return h - std::floor(h / twoPi) * twoPi; }
 
 // Thrust while the main thrusters are engaged; returns the thrust flag.
-int thrustOnline(Ship& ship, double dt) {
-  if (keyHeld(KeySpace)) {
+int thrustOnline(Ship& ship, double dt, const FrameInput& input) {
+  if (input.held(KeySpace)) {
     ship.speed -= 80 * dt;
     if (ship.speed < 0.01) {
       ship.speed = 0;
@@ -49,11 +35,11 @@ int thrustOnline(Ship& ship, double dt) {
       ship.y = std::nearbyint(ship.y);
     }
   }
-  if (keyHeld(KeyW)) {
+  if (input.held(KeyW)) {
     ship.speed += 20 * dt;
     return 1;
   }
-  if (keyHeld(KeyS) || navigation.autoBrake) ship.speed -= 20 * dt;
+  if (input.held(KeyS) || navigation.autoBrake) ship.speed -= 20 * dt;
   if (ship.speed < 0.15) {
     ship.speed = 0;
     navigation.thrustersOnline = false;
@@ -62,7 +48,7 @@ int thrustOnline(Ship& ship, double dt) {
 }
 
 // Thrust with the main thrusters offline: trim on the arrows, W engages.
-int thrustOffline(Ship& ship) {
+int thrustOffline(Ship& ship, const FrameInput& input) {
   int thrust = 0;
   ship.speed = 0;
   const double trimSpeed = navigation.buildMode ? 3 : 15;
@@ -71,14 +57,14 @@ int thrustOffline(Ship& ship) {
   } arrows[] = {{KeyUp, 8}, {KeyDown, 2}, {KeyLeft, 1}, {KeyRight, 4}};
   int bits = 0;
   for (const auto& arrow : arrows) {
-    if (!keyHeld(arrow.key)) continue;
+    if (!input.held(arrow.key)) continue;
     bits += arrow.bit;
     ship.speed = trimSpeed;
     thrust = 1;
   }
-  if (keyHeld(KeyLeftShift) || keyHeld(KeyRightShift)) ship.strafeDirection = bits;
+  if (input.held(KeyLeftShift) || input.held(KeyRightShift)) ship.strafeDirection = bits;
   if (bits != 0 && ship.strafeDirection == 0) ship.heading = headingTable[bits];
-  if (keyHeld(KeyW) && isFlightLevel(worldState.level)) {
+  if (input.held(KeyW) && isFlightLevel(worldState.level)) {
     navigation.thrustersOnline = true;
     ship.speed = 15;
     thrust = 1;
@@ -86,8 +72,8 @@ int thrustOffline(Ship& ship) {
   return thrust;
 }
 
-void turn(Ship& ship, double dt) {
-  const bool left = keyHeld(KeyA), right = keyHeld(KeyD);
+void turn(Ship& ship, double dt, const FrameInput& input) {
+  const bool left = input.held(KeyA), right = input.held(KeyD);
   if (left) ship.heading = wrapHeading(ship.heading + std::numbers::pi * dt);
   if (right) ship.heading = wrapHeading(ship.heading - std::numbers::pi * dt);
   if (left || right) return;
@@ -111,60 +97,59 @@ void solidCellRule(Ship& ship) {
   ship.cellY = roundInt(ship.y);
 }
 
-bool ctrlHeld() { return keyHeld(KeyCtrl); }
-
 // The action keys, run only while the action timer is ready.
-void actionKeys(Ship& ship, ViewGrid& grid, NavEvents& events) {
+void actionKeys(Ship& ship, ViewGrid& grid, const FrameInput& input, NavEvents& events) {
   IntervalTimer& timer = navigation.actionTimer;
   const int32_t cx = roundInt(ship.x), cy = roundInt(ship.y);
-  if (keyHeld(KeyK)) events.ring = RingEmit{ship.x + 5, ship.y, 0, 8, 1.0f};
-  if (keyHeld(KeyM) && isFlightLevel(worldState.level)) {
+  if (input.held(KeyK)) events.ring = RingEmit{ship.x + 5, ship.y, 0, 8, 1.0f};
+  if (input.held(KeyM) && isFlightLevel(worldState.level)) {
     events.mover = MoverLaunch{ship.x, ship.y, float(ship.heading), float(ship.speed + 20), 5.0f,
                                randomWord()};
     restartTimer(timer);
   }
-  if (keyHeld(KeyT)) {
+  if (input.held(KeyT)) {
     events.openConsole = true;
-    nextKey(); // the typed "t" must not land in the console line
     return;
   }
-  if (keyHeld(KeyB) && worldState.level == Surface) {
+  if (input.held(KeyB) && worldState.level == Surface) {
     navigation.buildMode = !navigation.buildMode;
     restartTimer(timer);
   }
-  if (keyHeld(KeyF3)) {
+  if (input.held(KeyF3)) {
     navigation.autoBrake = !navigation.autoBrake;
     restartTimer(timer);
   }
-  if (navigation.buildMode) buildKeys(ship, grid, cx, cy);
-  if (keyHeld(KeyN) && keyHeld(KeyB) && worldState.level == Surface) scatterWalls(grid);
-  if (keyHeld(KeySpace)) {
+  if (navigation.buildMode) buildKeys(ship, grid, cx, cy, input);
+  if (input.held(KeyN) && input.held(KeyB) && worldState.level == Surface) scatterWalls(grid);
+  if (input.held(KeySpace)) {
     if (ship.speed == 0) goDown(ship, grid, cx, cy, events);
     restartTimer(timer);
   }
-  if (ctrlHeld() && keyHeld(KeyX)) {
+  if (input.held(KeyCtrl) && input.held(KeyX)) {
     goUp(ship, grid, events);
     restartTimer(timer);
   }
   // A Space or Ctrl+X of this step may have moved the craft to another
   // level; a bookmark names where it is now.
-  if (!navigation.buildMode) bookmarkKeys(roundInt(ship.x), roundInt(ship.y));
+  if (!navigation.buildMode) bookmarkKeys(roundInt(ship.x), roundInt(ship.y), input);
 }
 
 } // namespace
 
-void navigationStep(Ship& ship, ViewGrid& grid, double dt, NavEvents& events) {
+void navigationStep(Ship& ship, ViewGrid& grid, double dt, const FrameInput& input,
+                    NavEvents& events) {
   if (!navigation.timerCreated) {
     startTimer(navigation.actionTimer, 0.5, true);
     navigation.timerCreated = true;
   }
   ship.strafeDirection = 0;
-  int thrust = navigation.thrustersOnline ? thrustOnline(ship, dt) : thrustOffline(ship);
-  turn(ship, dt);
+  int thrust = navigation.thrustersOnline ? thrustOnline(ship, dt, input)
+                                        : thrustOffline(ship, input);
+  turn(ship, dt, input);
   ship.thrusting = thrust;
   solidCellRule(ship);
   applyEdges(ship, grid, events);
-  if (timerElapsed(navigation.actionTimer)) actionKeys(ship, grid, events);
+  if (timerElapsed(navigation.actionTimer)) actionKeys(ship, grid, input, events);
 }
 
 void moveShip(Ship& ship, double dt, NavEvents& events) {

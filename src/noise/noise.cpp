@@ -8,38 +8,23 @@
 
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "base/bit_cast.h"
 #include "base/rounding.h"
+#include "noise/octave.h"
 #include "noise/random.h"
 
 double rampValues[256];
 
+using namespace noise_detail;
+
 namespace {
 constexpr int tableCount = 11; // 1..10 in use; 0 stays empty and serves bad numbers
 
-// [table][entry]: an octave reads one table only, so its entries lie together.
-struct PermutationStore {
-  uint8_t permutation[tableCount][512];
-  double latticeValues[tableCount][256];
-  // latticeValues[t][permutation[t][k]] for k 0..511: the last two steps of
-  // the corner lookup done once at build time.
-  double cornerValues[tableCount][512];
-};
-
-PermutationStore store;
+// [table]: an octave reads one table only, so its entries lie together.
+NoiseTable store[tableCount];
 uint64_t generation = 1;                // moves with every table's
 uint64_t tableGenerations[tableCount] = {};
-
-// One table as it is about to be stored.
-struct BuiltTable {
-  uint8_t permutation[512];
-  double latticeValues[256];
-  double cornerValues[512];
-};
 
 // Held in single precision before it meets the double.
 const double latticeFactor = static_cast<double>(0.507f);
@@ -48,76 +33,62 @@ const bool rampFilled = (fillRampValues(), true);
 
 int tableIndex(int table) { return table >= 1 && table <= 10 ? table : 0; }
 
-// Nearest, halves to even, saturating: roundInt with one range test in
-// place of its four, which costs the octave a fifth of its time. Both round
-// in the current mode, which the game never changes.
-inline int32_t nearestInt(double v) {
-  if (v > -2147483648.0 && v < 2147483647.0) {
-#if defined(__SSE2__)
-    return _mm_cvtsd_si32(_mm_set_sd(v));
-#else
-    // Adding and taking away 1.5 * 2^52 rounds any |v| < 2^51.
-    constexpr double shifter = 6755399441055744.0;
-    return static_cast<int32_t>((v + shifter) - shifter);
-#endif
-  }
-  return roundInt(v); // out of range or NaN
-}
-
-// (i rem w) and 255 for i and i + 1, the remainder taking the sign of i.
-inline void wrapCorners(int32_t i, int32_t w, uint32_t& low, uint32_t& high) {
-  if ((w & 255) == 0) {
-    // A multiple of 256 drops out of the low byte.
-    low = static_cast<uint32_t>(i) & 255;
-    high = (static_cast<uint32_t>(i) + 1) & 255;
-    return;
-  }
-  int32_t r0 = i % w;
-  int32_t r1;
-  if (i >= 0) {
-    r1 = r0 + 1 == w ? 0 : r0 + 1;
-  } else if (r0 != 0) {
-    r1 = r0 + 1;
-  } else {
-    r1 = w == 1 ? 0 : 1 - w; // i + 1 stays negative, one period short
-  }
-  low = static_cast<uint32_t>(r0) & 255;
-  high = static_cast<uint32_t>(r1) & 255;
-}
-
-inline double fade(double f) { return f * f * f * (f * (f * 6 - 15) + 10); }
-
-inline int32_t wrapSize(double w) {
-  if (!(w >= 1)) w = 1; // below 1 or not a number
-  return nearestInt(w);
-}
-
-// One octave over a valid table index.
-inline double octave(double x, double y, double wrapWidth, double wrapHeight, int t) {
-  int32_t ix = nearestInt(x - 0.5);
-  int32_t iy = nearestInt(y - 0.5);
-  double fx = x - ix;
-  double fy = y - iy;
-  uint32_t x0, x1, y0, y1;
-  wrapCorners(ix, wrapSize(wrapWidth), x0, x1);
-  wrapCorners(iy, wrapSize(wrapHeight), y0, y1);
-  double sx = fade(fx);
-  double sy = fade(fy);
-  const uint8_t* p = store.permutation[t];
-  const double* c = store.cornerValues[t];
-  // The y index is looked up first and the x index added to it.
-  double c00 = c[x0 + p[y0]], c01 = c[x0 + p[y1]];
-  double c10 = c[x1 + p[y0]], c11 = c[x1 + p[y1]];
-  double left = c00 + (c01 - c00) * sy;
-  double right = c10 + (c11 - c10) * sy;
-  return left + (right - left) * sx;
-}
-
 // For a normal v (every scale of 1 or more): no mantissa bits set.
 inline bool isPowerOfTwo(double v) {
   return (bitCast<uint64_t>(v) & ((uint64_t(1) << 52) - 1)) == 0;
 }
+
+// The callers ask with a few (scale, wrap) pairs over and over: each pair's
+// plan is made once and looked up after.
+constexpr int keptPlans = 4;
+thread_local OctavePlan plans[keptPlans];
+thread_local int nextPlan = 0;
+
+const OctavePlan& keptPlan(double scale, double wrapWidth, double wrapHeight) {
+  const uint64_t s = std::bit_cast<uint64_t>(scale), w = std::bit_cast<uint64_t>(wrapWidth),
+                 h = std::bit_cast<uint64_t>(wrapHeight);
+  for (const OctavePlan& plan : plans)
+    if (plan.count != 0 && plan.scaleBits == s && plan.widthBits == w && plan.heightBits == h)
+      return plan;
+  OctavePlan& plan = plans[nextPlan];
+  nextPlan = (nextPlan + 1) % keptPlans;
+  makeOctavePlan(plan, scale, wrapWidth, wrapHeight);
+  return plan;
+}
+
 } // namespace
+
+double noise_detail::unplannedSum(const NoiseTable& table, double x, double y, double wrapWidth,
+                                  double wrapHeight, double scale) {
+  double sum = 0;
+  for (double s = scale; s >= 1; s /= 2)
+    sum = sum + s * octave(x / s, y / s, octaveWrap(wrapWidth / s), octaveWrap(wrapHeight / s),
+                           table);
+  return sum;
+}
+
+void noise_detail::makeOctavePlan(OctavePlan& plan, double scale, double wrapWidth,
+                                  double wrapHeight) {
+  plan.scaleBits = std::bit_cast<uint64_t>(scale);
+  plan.widthBits = std::bit_cast<uint64_t>(wrapWidth);
+  plan.heightBits = std::bit_cast<uint64_t>(wrapHeight);
+  // Every s is then a power of two, 1 / s is exact (and doubles exactly as s
+  // halves), and the product rounds exactly like the quotient.
+  plan.byInverse = isPowerOfTwo(scale);
+  int k = 0;
+  double inv = 1 / scale;
+  for (double s = scale; s >= 1; s /= 2, inv *= 2, ++k) {
+    if (k == maxPlannedOctaves) {
+      plan.count = -1;
+      return;
+    }
+    plan.size[k] = s;
+    plan.inverse[k] = inv;
+    plan.wrapX[k] = octaveWrap(octaveCoordinate(plan, k, wrapWidth));
+    plan.wrapY[k] = octaveWrap(octaveCoordinate(plan, k, wrapHeight));
+  }
+  plan.count = k;
+}
 
 void fillRampValues() {
   for (int i = 0; i < 256; ++i) rampValues[i] = i / 255.0 * 2 - 1;
@@ -135,14 +106,9 @@ uint64_t tableGeneration(int table) { return tableGenerations[tableIndex(table)]
 
 // Stores a table, moving the generations on only if anything changed: a
 // level change rebuilds tables from the seeds they were built from before.
-static void storeTable(int t, const BuiltTable& built) {
-  if (std::memcmp(store.permutation[t], built.permutation, sizeof built.permutation) == 0 &&
-      std::memcmp(store.latticeValues[t], built.latticeValues, sizeof built.latticeValues) == 0 &&
-      std::memcmp(store.cornerValues[t], built.cornerValues, sizeof built.cornerValues) == 0)
-    return;
-  std::memcpy(store.permutation[t], built.permutation, sizeof built.permutation);
-  std::memcpy(store.latticeValues[t], built.latticeValues, sizeof built.latticeValues);
-  std::memcpy(store.cornerValues[t], built.cornerValues, sizeof built.cornerValues);
+static void storeTable(int t, const NoiseTable& built) {
+  if (std::memcmp(&store[t], &built, sizeof built) == 0) return;
+  std::memcpy(&store[t], &built, sizeof built);
   ++generation;
   ++tableGenerations[t];
 }
@@ -161,7 +127,7 @@ void buildPermutationTable(double seed, int table) {
     return;
   }
   if (t < 0 || t > 10) return; // no such table; nothing drawn
-  BuiltTable built;
+  NoiseTable built;
   uint8_t* p = built.permutation;
   for (int i = 0; i < 256; ++i) p[i] = static_cast<uint8_t>(i);
   for (int i = 0; i < 256; ++i) {
@@ -179,36 +145,28 @@ void buildPermutationTable(double seed, int table) {
 
 uint8_t permutationEntry(int table, int entry) {
   if (entry < 0 || entry >= 512) return 0;
-  return store.permutation[tableIndex(table)][entry];
+  return store[tableIndex(table)].permutation[entry];
 }
 
 double latticeValue(int table, int entry) {
   if (entry < 0 || entry >= 256) return 0;
-  return store.latticeValues[tableIndex(table)][entry];
+  return store[tableIndex(table)].latticeValues[entry];
 }
 
+const NoiseTable& noiseTable(int table) { return store[tableIndex(table)]; }
+
 double latticeNoise(double x, double y, double wrapWidth, double wrapHeight, int table) {
-  return octave(x, y, wrapWidth, wrapHeight, tableIndex(table));
+  return octave(x, y, octaveWrap(wrapWidth), octaveWrap(wrapHeight), store[tableIndex(table)]);
 }
 
 uint8_t fractalNoise(double x, double y, double wrapWidth, double wrapHeight, double scale,
                      int table) {
   // No octave runs below 1; an infinite scale would never stop halving.
   if (!(scale >= 1) || std::isinf(scale)) return 127;
-  int t = tableIndex(table);
-  double sum = 0;
-  if (isPowerOfTwo(scale)) {
-    // Every s is then a power of two, 1 / s is exact (and doubles exactly as
-    // s halves), and the product rounds exactly like the quotient.
-    double inv = 1 / scale;
-    for (double s = scale; s >= 1; s /= 2, inv *= 2)
-      sum = sum + s * octave(x * inv, y * inv, wrapWidth * inv, wrapHeight * inv, t);
-  } else {
-    for (double s = scale; s >= 1; s /= 2)
-      sum = sum + s * octave(x / s, y / s, wrapWidth / s, wrapHeight / s, t);
-  }
-  int32_t r = nearestInt(128 * sum / scale + 127);
-  return static_cast<uint8_t>(static_cast<uint32_t>(r) & 0xFF);
+  const NoiseTable& t = store[tableIndex(table)];
+  const OctavePlan& plan = keptPlan(scale, wrapWidth, wrapHeight);
+  if (plan.count < 0) return finishSum(unplannedSum(t, x, y, wrapWidth, wrapHeight, scale), scale);
+  return finishSum(plannedSum(plan, t, x, y), scale);
 }
 
 namespace {

@@ -2,7 +2,17 @@
 // over octaves that every picture of the universe is drawn from.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// One permutation table as an octave reads it.
+struct NoiseTable {
+  uint8_t permutation[512];
+  double latticeValues[256];
+  // latticeValues[permutation[k]] for k 0..511: the last two steps of the
+  // corner lookup done once at build time.
+  double cornerValues[512];
+};
 
 extern double rampValues[256];
 void fillRampValues(); // once at start-up, before anything else (also done at static init)
@@ -23,4 +33,17 @@ double latticeValue(int table, int entry);      // entry 0..255
 double latticeNoise(double x, double y, double wrapWidth, double wrapHeight, int table);
 uint8_t fractalNoise(double x, double y, double wrapWidth, double wrapHeight, double scale,
                      int table);
+// The table fractalNoise reads for `table` (an unbuilt or unknown one is all zeros).
+const NoiseTable& noiseTable(int table);
+
+// out[k] = fractalNoise(xs[k], y, wrapWidth, wrapHeight, scale) over `table`,
+// for k below count: a row of samples sharing y, evaluated together.
+void fractalNoiseRow(const NoiseTable& table, const double* xs, double y, size_t count,
+                     double wrapWidth, double wrapHeight, double scale, uint8_t* out);
+// The batch path rows take: the widest the CPU has unless one is chosen.
+enum class NoiseBatchPath { Best, Plain, Sse2, Avx2 };
+// False, and nothing changed, when this build or CPU lacks the path.
+bool useNoiseBatchPath(NoiseBatchPath path);
+NoiseBatchPath noiseBatchPath(); // the one in use, never Best
+
 uint8_t contrastCurve(uint8_t v, double offset, double base);

@@ -131,6 +131,17 @@ bool keyHeld(int scanCode) {
   return scanCode >= 0 && scanCode < 256 && platform.held[scanCode];
 }
 
+FrameInput takeFrameInput() {
+  FrameInput input;
+  for (size_t i = 0; i < 256; ++i) input.heldKeys[i] = platform.held[i];
+  if (!platform.keyBuffer.empty()) {
+    input.key = std::move(platform.keyBuffer.front());
+    platform.keyBuffer.pop_front();
+    platform.keyPosted = false;
+  }
+  return input;
+}
+
 std::string nextKey() {
   if (platform.open) platform.backend->pollEvents();
   if (platform.keyBuffer.empty()) return {};

@@ -2,7 +2,9 @@
 // the game needs of the machine. Two backends (X11, headless) sit behind it.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
+#include <initializer_list>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -124,7 +126,29 @@ uint32_t textColour();
 void printText(std::string_view text, bool endLine);
 void printNumber(long long value, bool endLine); // a space for the sign if >= 0
 
+// The keyboard as one frame reads it: the keys held at the frame's poll and
+// the key taken from the buffer. The frame cycle takes one a frame and hands
+// it down; tests build their own.
+struct FrameInput {
+  std::bitset<256> heldKeys;
+  std::string key; // "" when none waited
+
+  bool held(int scanCode) const {
+    return scanCode >= 0 && scanCode < 256 && heldKeys[size_t(scanCode)];
+  }
+};
+
+inline FrameInput frameInput(std::initializer_list<int> held, std::string key = {}) {
+  FrameInput input;
+  for (int k : held)
+    if (k >= 0 && k < 256) input.heldKeys.set(size_t(k));
+  input.key = std::move(key);
+  return input;
+}
+
 // Keyboard
+// The held keys as the last poll left them, and the next key of the buffer.
+FrameInput takeFrameInput();
 bool keyHeld(int scanCode);
 std::string nextKey(); // empty when none waits
 void postKey(std::string key);

@@ -28,10 +28,10 @@ constexpr double responseTime = 0;
 
 constexpr uint32_t inputColour = 0xFF96FAFAu;
 
-void eraseStep(std::string& line, int code) {
+void eraseStep(std::string& line, int code, bool backspaceHeld) {
   double now = programClock();
   if (line.empty() || !(now > editor.lastErase + editor.repeatDelay)) return;
-  if (code == 8 || keyHeld(KeyBackspace)) {
+  if (code == 8 || backspaceHeld) {
     line.pop_back();
     editor.lastErase = now;
     if (editor.repeatCount == 1) editor.repeatDelay = 0.01;
@@ -66,29 +66,30 @@ void resetConsole() {
 }
 
 std::string editLine(const std::string& prompt, int x, int y, const std::string& line,
-                     const std::string& key, const std::string& mask) {
+                     const FrameInput& input, const std::string& mask) {
+  const std::string& key = input.key;
   std::string result = line;
   int code = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
   if (code >= 32 && code <= 246 && result.size() < consoleLineLimit) result += static_cast<char>(code);
-  eraseStep(result, code);
+  eraseStep(result, code, input.held(KeyBackspace));
 
   std::string shown = mask.empty() ? result : std::string(result.size(), mask[0]);
   drawText(x, y, prompt + shown + "|", inputColour);
   return result;
 }
 
-void consoleStep(std::string& line, const std::string& key, Ship& craft, ViewGrid& view) {
-  line = editLine("> ", 224, 752, line, key, std::string());
-  if (keyHeld(KeyCtrl) && keyHeld(KeyV)) {
+void consoleStep(std::string& line, const FrameInput& input, Ship& craft, ViewGrid& view) {
+  line = editLine("> ", 224, 752, line, input, std::string());
+  if (input.held(KeyCtrl) && input.held(KeyV)) {
     const std::string pasted = clipboardGet(selectionClipboard);
     line.append(pasted, 0, consoleLineLimit - std::min(line.size(), consoleLineLimit));
     keySleep(500);
   }
-  if (keyHeld(KeyCtrl) && keyHeld(KeyC)) {
+  if (input.held(KeyCtrl) && input.held(KeyC)) {
     clipboardSet(line, selectionClipboard);
     keySleep(500);
   }
-  if (keyHeld(KeyEnter)) confirmLine(line, craft, view);
+  if (input.held(KeyEnter)) confirmLine(line, craft, view);
 }
 
 void keySleep(int milliseconds) {

@@ -5,6 +5,7 @@
 
 #include "world/tile.h"
 
+struct FrameInput;
 struct Ship;
 
 extern bool consoleOpen;
@@ -15,6 +16,6 @@ constexpr size_t consoleLineLimit = 4096;
 
 void resetConsole(); // closed, repeat state as at start-up
 std::string editLine(const std::string& prompt, int x, int y, const std::string& line,
-                     const std::string& key, const std::string& mask);
-void consoleStep(std::string& line, const std::string& key, Ship& craft, ViewGrid& view);
+                     const FrameInput& input, const std::string& mask);
+void consoleStep(std::string& line, const FrameInput& input, Ship& craft, ViewGrid& view);
 void keySleep(int milliseconds);

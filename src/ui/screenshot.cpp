@@ -1,4 +1,5 @@
-// The F10 key: names a screenshot from the shared sequence and writes it.
+// The F10 key: names a screenshot from the shared sequence, takes the
+// picture at once and leaves the writing to the screenshot thread.
 #include "ui/screenshot.h"
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include "noise/random.h"
 #include "platform/files.h"
 #include "shot/png.h"
+#include "shot/shot_writer.h"
 #include "ui/messages.h"
 
 // The number is drawn from the shared sequence because the game always drew
@@ -16,10 +18,23 @@ std::string nextScreenshotName() {
   return "shots/shot" + std::to_string(n) + ".png";
 }
 
+static void reportShot(const ShotOutcome& outcome) {
+  addMessage(outcome.error ? "Screenshot not saved: " + fileErrorText(outcome.error)
+                           : "Screenshot saved to " + outcome.written);
+}
+
 void takeScreenshot() {
   std::string name = nextScreenshotName();
   ScreenPicture picture;
-  std::string written;
-  int error = capturePicture(picture) ? savePicture(picture, name, written) : ENODEV;
-  addMessage(error ? "Screenshot not saved: " + fileErrorText(error) : "Screenshot saved to " + written);
+  if (!capturePicture(picture)) return reportShot({std::string(), ENODEV});
+  queueShot(std::move(picture), name);
+}
+
+void reportScreenshots() {
+  for (const ShotOutcome& outcome : finishedShots()) reportShot(outcome);
+}
+
+void finishScreenshots() {
+  waitForShots();
+  reportScreenshots();
 }

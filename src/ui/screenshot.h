@@ -5,7 +5,13 @@
 
 // "shots/shot" + 10000..99999 + ".png", from the next draw of the shared sequence.
 std::string nextScreenshotName();
-// Writes the page under that name, or the first free numbered name beside it
-// when it is taken, and says in the message log which file was written or
-// why none was.
+// Draws the name and takes the picture of the page now; it is written in
+// the background under that name, or the first free numbered name beside it
+// when the name is taken.
 void takeScreenshot();
+// Says in the message log, for each shot finished since the last call,
+// which file was written or why none was. Called once a frame.
+void reportScreenshots();
+// Waits for every shot taken to be written, then reports them: before the
+// game ends, whichever way it ends.
+void finishScreenshots();

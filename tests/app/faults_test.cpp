@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <initializer_list>
 #include <string>
@@ -19,6 +20,7 @@
 #include "nav/location.h"
 #include "nav/world_state.h"
 #include "ui/messages.h"
+#include "ui/screenshot.h"
 
 namespace {
 
@@ -99,9 +101,12 @@ class Faults : public playtest::PlayDirectory {
     releaseAllKeys();
     return on && runs(5);
   }
+  // F10, and the picture written before the next frame.
   bool screenshot() {
     postKey(extendedKey(KeyF10));
-    return runs(2);
+    bool on = runs(1);
+    finishScreenshots();
+    return on && runs(1);
   }
   // start() with the game's standard error kept for reading.
   bool startKeepingErrors(std::string& errors) {
@@ -393,6 +398,46 @@ TEST_F(Faults, FullShotsDiskKeepsTheEarlierPicture) {
   EXPECT_EQ(messageLog.lines[1], "Screenshot saved to shots/" + second);
   EXPECT_EQ(readFile(picture), before);
   EXPECT_EQ(namesIn(dir_ / "shots"), (std::vector<std::string>{second, saved[0]})); // sorted
+}
+
+// The picture is written in the background; the frames go on meanwhile and
+// one of them reports it.
+TEST_F(Faults, ScreenshotIsReportedByALaterFrame) {
+  ASSERT_TRUE(start());
+  postKey(extendedKey(KeyF10));
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int frames = 0;
+  while (!screenshotMessageShown() && std::chrono::steady_clock::now() < giveUp) {
+    ASSERT_TRUE(frame());
+    ++frames;
+  }
+  ASSERT_TRUE(screenshotMessageShown());
+  EXPECT_GE(frames, 2); // never the F10 frame itself: it only takes the picture
+  const std::vector<std::string> names = namesIn(dir_ / "shots");
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(messageLog.lines[1], "Screenshot saved to shots/" + names[0]);
+}
+
+// Escape right after F10s: the game ends only once every picture is down.
+TEST_F(Faults, EndingTheGameFinishesPendingScreenshots) {
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(runs(5));
+  for (int i = 0; i < 3; ++i) {
+    postKey(extendedKey(KeyF10));
+    ASSERT_TRUE(frame());
+  }
+  postKey("\x1b");
+  ASSERT_FALSE(frame());
+  endGame();
+  started_ = false;
+  const std::vector<std::string> names = namesIn(dir_ / "shots");
+  ASSERT_EQ(names.size(), 3u);
+  for (const std::string& name : names) {
+    const std::string png = readFile(dir_ / "shots" / name);
+    ASSERT_GT(png.size(), 12u) << name;
+    EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND") << name;
+  }
+  EXPECT_TRUE(screenshotMessageShown());
 }
 
 // F10 twice on the inter-stellar help screen draws the same number twice;

@@ -54,7 +54,7 @@ TEST(CommandLine, HelpTextIsComplete) {
   std::vector<std::string> lines;
   for (size_t p = 0, q; (q = o.out.find('\n', p)) != std::string::npos; p = q + 1)
     lines.push_back(o.out.substr(p, q - p));
-  ASSERT_EQ(lines.size(), 23u);
+  ASSERT_EQ(lines.size(), 26u);
   EXPECT_EQ(lines[1], "(Networking disabled)");
   EXPECT_EQ(lines[2], "Version 0.4.6");
   EXPECT_EQ(lines[8], "\t-s <server_address>, --server <server_address>");
@@ -62,6 +62,7 @@ TEST(CommandLine, HelpTextIsComplete) {
   EXPECT_EQ(lines[18], "\t\tdefault: other.ini");
   EXPECT_EQ(lines[20], "\t\tLog output to specified file");
   EXPECT_EQ(lines[21], "\t--frame-log <file>");
+  EXPECT_EQ(lines[23], "\t--near [<path> [<radius>]]");
   EXPECT_EQ(o.out.find("--stars"), std::string::npos);
   EXPECT_EQ(o.out.find("no-launcher"), std::string::npos);
 }

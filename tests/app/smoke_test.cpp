@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "nav/ship.h"
 #include "nav/world_state.h"
+#include "ui/console.h"
 #include "ui/messages.h"
 
 namespace {
@@ -70,6 +71,23 @@ TEST_F(HeadlessGame, StartsAtTheStartLocationAndPrintsTheBanner) {
   std::string out = text(out_);
   EXPECT_EQ(out.substr(0, out.find('\n')), "Quorvane Drifter Solo Release 0.4.6");
   EXPECT_NE(out.find("Logging disabled (no log file specified)\n"), std::string::npos);
+}
+
+// T opens the console with its own typed "t", which must not land in the
+// line; the key typed after it does.
+TEST_F(HeadlessGame, TOpensTheConsoleWithoutTypingItsT) {
+  ASSERT_EQ(start(), -1);
+  ASSERT_TRUE(runFrame()); // starts the action timer
+  advanceHeadlessClock(1.0);
+  setKeyHeld(KeyT, true);
+  postKey("t");
+  ASSERT_TRUE(runFrame());
+  setKeyHeld(KeyT, false);
+  EXPECT_TRUE(consoleOpen);
+  EXPECT_EQ(gameLoop.consoleLine, "");
+  postKey("x");
+  ASSERT_TRUE(runFrame());
+  EXPECT_EQ(gameLoop.consoleLine, "x");
 }
 
 TEST_F(HeadlessGame, FramesRunUntilEscape) {

@@ -152,10 +152,10 @@ TEST_F(BookmarkTest, RecallAsksForTheLastSetDigitHeld) {
     SCOPED_TRACE(row.want);
     bookmarkRequest = 0;
     startTimer(navigation.actionTimer, 0.5, false);
-    for (int k : row.keys) setKeyHeld(k, true);
+    FrameInput input;
+    for (int k : row.keys) input.heldKeys.set(size_t(k));
     NavEvents events;
-    navigationStep(ship, *grid, 0, events);
-    releaseAllKeys();
+    navigationStep(ship, *grid, 0, input, events);
     EXPECT_EQ(bookmarkRequest, row.want);
     EXPECT_EQ(navigation.actionTimer.enabled, row.restarted);
   }

@@ -72,11 +72,11 @@ TEST_F(FlightTest, SpeedHeadingAndThrusters) {
     navigation.thrustersOnline = row.online;
     navigation.buildMode = row.buildMode;
     for (int i = 0; i < row.steps; ++i) {
-      for (int k : row.keys) setKeyHeld(k, true);
+      FrameInput input;
+      for (int k : row.keys) input.heldKeys.set(size_t(k));
       events = NavEvents();
-      navigationStep(ship, *grid, row.dt, events);
+      navigationStep(ship, *grid, row.dt, input, events);
       carryOutNavEvents(events);
-      releaseAllKeys();
     }
     EXPECT_NEAR(ship.speed, row.wantSpeed, 1e-9);
     EXPECT_NEAR(ship.heading, row.wantHeading, 1e-9);
@@ -165,11 +165,9 @@ TEST_F(FlightTest, TEndsTheStepAfterKAndM) {
   placeOn(Interstellar);
   ship.x = x;
   ship.y = y;
-  postKey("t");
-  postKey("x");
   step({KeyK, KeyM, KeyT, KeyF3, KeySpace, KeyCtrl, KeyX});
+  EXPECT_TRUE(events.openConsole);
   EXPECT_TRUE(consoleOpen);
-  EXPECT_EQ(nextKey(), "x"); // only the "t" was taken
   EXPECT_EQ(particleCount(), 9u);
   EXPECT_EQ(moverCount(), 1u);
   EXPECT_FALSE(navigation.autoBrake);
@@ -188,11 +186,8 @@ TEST_F(FlightTest, LaunchDrawsItsIdBeforeTheLevelChangeOfTheSameStep) {
   const uint32_t firstDraw = randomWord();
   reseedRandom(7);
   advanceHeadlessClock(1.0);
-  setKeyHeld(KeyM, true);
-  setKeyHeld(KeySpace, true);
   NavEvents report;
-  navigationStep(ship, *grid, 0, report);
-  releaseAllKeys();
+  navigationStep(ship, *grid, 0, frameInput({KeyM, KeySpace}), report);
   EXPECT_EQ(worldState.level, SolarSystem);
   ASSERT_TRUE(report.mover.has_value());
   EXPECT_EQ(report.mover->id, firstDraw);

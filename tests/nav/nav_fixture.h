@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/game.h"
 #include "app/game_frame.h"
 #include "platform/platform.h"
 #include "platform/timers.h"
@@ -33,17 +34,7 @@ constexpr int32_t startX = 4194312, startY = 4194292;
 // The world as start-up leaves it before the goto, and a ready action timer.
 inline void freshWorld() {
   usePlatform(headlessBackend());
-  fillRampValues();
-  resetStaticTables();
-  resetWorldState();
-  resetNavigation();
-  resetBookmarks();
-  resetMessageLog();
-  resetConsole();
-  resetGameClock();
-  resetRandom();
-  clearEffects();
-  transitionMask = nullptr;
+  resetGame();
   worldState.level = Interstellar;
   buildGalaxy(worldState.galaxy, 42.0);
   updateLevelExtents(worldState);
@@ -123,11 +114,9 @@ struct NavTest : ::testing::Test {
   // is carried out as the frame cycle does.
   void step(std::initializer_list<int> keys, double dt = 0, bool timerReady = true) {
     if (timerReady) advanceHeadlessClock(1.0);
-    for (int k : keys) setKeyHeld(k, true);
     events = NavEvents();
-    navigationStep(ship, *grid, dt, events);
+    navigationStep(ship, *grid, dt, frameInput(keys), events);
     carryOutNavEvents(events);
-    releaseAllKeys();
   }
 
   void move(double dt) {

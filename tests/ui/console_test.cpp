@@ -35,17 +35,19 @@ struct ConsoleTest : ::testing::Test {
     setHeadlessClock(1000.0);
   }
 
+  bool backspaceHeld = false; // for edit()
+
   std::string edit(const std::string& line, const std::string& key, const std::string& mask = "") {
     clearPage();
-    return editLine("> ", 224, 752, line, key, mask);
+    FrameInput input = frameInput({}, key);
+    if (backspaceHeld) input.heldKeys.set(KeyBackspace);
+    return editLine("> ", 224, 752, line, input, mask);
   }
 
   // One console frame with these keys held, the way the main loop runs it.
   std::string step(std::string line, const std::string& key, std::initializer_list<int> held) {
-    for (int k : held) setKeyHeld(k, true);
     clearPage();
-    consoleStep(line, key, craft, *view);
-    releaseAllKeys();
+    consoleStep(line, frameInput(held, key), craft, *view);
     return line;
   }
 };
@@ -103,7 +105,7 @@ TEST_F(ConsoleTest, HeldBackspaceRepeatsAfterHalfASecond) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.line);
     advanceHeadlessClock(s.advance);
-    setKeyHeld(KeyBackspace, s.held);
+    backspaceHeld = s.held;
     line = edit(line, "");
     EXPECT_EQ(line, s.line);
   }
@@ -122,7 +124,7 @@ TEST_F(ConsoleTest, BackspaceCharacterErasesAndIsLostDuringTheDelay) {
 // Backspace on an empty line must not touch the repeat state: the count of
 // one reached before still makes the next erase switch to the fast repeat.
 TEST_F(ConsoleTest, BackspaceOnAnEmptyLineLeavesTheRepeatStateAlone) {
-  setKeyHeld(KeyBackspace, true);
+  backspaceHeld = true;
   std::string line = edit("a", "");
   ASSERT_EQ(line, "");
   advanceHeadlessClock(0.6);

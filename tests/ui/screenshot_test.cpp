@@ -1,9 +1,11 @@
-// The F10 screenshot: its name from the shared sequence and its message.
+// The F10 screenshot: its name from the shared sequence, its message, and
+// the background writer's files against the synchronous writer's.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,8 @@
 #include "noise/random.h"
 #include "nav/world_state.h"
 #include "page_text.h"
+#include "shot/png.h"
+#include "shot/shot_writer.h"
 #include "ui/messages.h"
 #include "ui/screens.h"
 #include "ui/screenshot.h"
@@ -72,12 +76,14 @@ TEST_F(ScreenshotInDirectory, ReportsTheFileWrittenOrWhyNone) {
   std::string name = nameForSeed(5);
   reseedRandom(5);
   takeScreenshot(); // no "shots" directory yet
+  finishScreenshots();
   EXPECT_EQ(messageLog.lines[1], "Screenshot not saved: No such file or directory");
   EXPECT_NE(access(name.c_str(), F_OK), 0);
 
   ASSERT_EQ(mkdir("shots", 0755), 0);
   reseedRandom(5);
   takeScreenshot();
+  finishScreenshots();
   EXPECT_EQ(messageLog.lines[1], "Screenshot saved to " + name);
   EXPECT_EQ(access(name.c_str(), F_OK), 0);
   ASSERT_EQ(name.size(), std::string("shots/shot12345.png").size());
@@ -96,6 +102,7 @@ TEST_F(ScreenshotInDirectory, ARepeatedNumberNeverReplacesAPicture) {
     fillBox(0, 0, 1023, 767, colours[i]);
     reseedRandom(5);
     takeScreenshot();
+    finishScreenshots();
     const std::string expected = i == 0 ? name : stem + "-" + std::to_string(i + 1) + ".png";
     EXPECT_EQ(messageLog.lines[1], "Screenshot saved to " + expected);
     pictures.push_back(readWhole(expected));
@@ -103,6 +110,44 @@ TEST_F(ScreenshotInDirectory, ARepeatedNumberNeverReplacesAPicture) {
   EXPECT_EQ(readWhole(name), pictures[0]);
   EXPECT_NE(pictures[0], pictures[1]);
   EXPECT_NE(pictures[1], pictures[2]);
+}
+
+// A page different for each seed: a background colour and a band of noise,
+// small enough to compress quickly.
+void drawNoisyPage(uint32_t seed) {
+  std::vector<uint32_t>& pixels = drawingPage().pixels;
+  std::fill(pixels.begin(), pixels.end(), 0xFF000000u | seed * 0x030507u);
+  uint32_t state = 2463534242u ^ seed * 0x9E3779B9u;
+  for (size_t i = 300 * 1024; i < 340 * 1024; ++i) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    pixels[i] = 0xFF000000u | (state >> 8);
+  }
+}
+
+// Each shot is the picture of the page when F10 came, byte for byte what the
+// synchronous writer makes of it, though the page is drawn over at once and
+// more shots are taken than may wait at a time.
+TEST_F(ScreenshotInDirectory, BackgroundShotsHoldTheSynchronousWritersBytes) {
+  ASSERT_EQ(mkdir("shots", 0755), 0);
+  const std::string name = nameForSeed(5);
+  const std::string stem = name.substr(0, name.size() - 4);
+  const int shots = pendingShotLimit + 2;
+  for (int i = 0; i < shots; ++i) {
+    drawNoisyPage(uint32_t(i));
+    ASSERT_EQ(writePng("shots/sync" + std::to_string(i) + ".png"), 0);
+    reseedRandom(5);
+    takeScreenshot();
+    drawNoisyPage(uint32_t(100 + i)); // the next frame, drawn while the shot is written
+  }
+  finishScreenshots();
+  for (int i = 0; i < shots; ++i) {
+    SCOPED_TRACE(i);
+    const std::string file = i == 0 ? name : stem + "-" + std::to_string(i + 1) + ".png";
+    EXPECT_EQ(messageLog.lines[size_t(shots - i)], "Screenshot saved to " + file);
+    const std::string sync = readWhole("shots/sync" + std::to_string(i) + ".png");
+    ASSERT_GT(sync.size(), 40000u);
+    EXPECT_TRUE(readWhole(file) == sync) << file << " differs from the synchronous writer's";
+  }
 }
 
 } // namespace

@@ -79,9 +79,7 @@ class ConsoleClipboard : public ::testing::Test {
   }
 
   std::string step(std::string line, std::initializer_list<int> held) {
-    for (int k : held) setKeyHeld(k, true);
-    consoleStep(line, "", craft, *view);
-    releaseAllKeys();
+    consoleStep(line, frameInput(held), craft, *view);
     return line;
   }
 

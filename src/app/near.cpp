@@ -1,0 +1,228 @@
+// The guide mode's listing: the systems around a cell and, for each planet,
+// the paths a newcomer can paste into the console.
+#include "app/near.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "app/game.h"
+#include "gen/galaxy.h"
+#include "gen/planet.h"
+#include "gen/star_system.h"
+#include "gen/surface.h"
+#include "nav/world_state.h"
+#include "noise/noise.h"
+
+namespace {
+
+// Planet-map cells searched either side of the map's centre for dry land.
+constexpr int32_t landingSearch = 32;
+constexpr int32_t areaCentre = 64; // the landing area's middle cell, each axis
+constexpr size_t shownArgument = 40;
+
+// [-]digits within the 32-bit range, nothing else.
+bool readInteger(std::string_view text, int32_t& value) {
+  bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > 10) return false;
+  int64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (negative) v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  value = int32_t(v);
+  return true;
+}
+
+bool readPart(std::string_view part, NearCell& cell) {
+  size_t comma = part.find(',');
+  return comma != std::string_view::npos && readInteger(part.substr(0, comma), cell.x) &&
+         readInteger(part.substr(comma + 1), cell.y);
+}
+
+std::string pair(int64_t x, int64_t y) { return std::to_string(x) + "," + std::to_string(y); }
+
+std::string hexColour(uint32_t colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", unsigned(colour & 0xFFFFFFu));
+  return text;
+}
+
+// An operand as one printable line, however long or strange it is.
+std::string shown(const std::string& text) {
+  std::string s;
+  for (char c : text.substr(0, shownArgument)) s += (c >= ' ' && c <= '~') ? c : '?';
+  return "\"" + s + (text.size() > shownArgument ? "...\"" : "\"");
+}
+
+int64_t squared(int64_t dx, int64_t dy) { return dx * dx + dy * dy; }
+
+struct Landing {
+  int32_t x = 0, y = 0; // the planet-map cell
+  std::string terrain;  // of the landing area's middle cell
+};
+
+// The map's cells within landingSearch of its centre, nearest first.
+std::vector<NearCell> centreCells(const Body& planet) {
+  const int32_t cx = planet.width / 2, cy = planet.height / 2;
+  std::vector<NearCell> cells;
+  for (int32_t dy = -landingSearch; dy <= landingSearch; ++dy)
+    for (int32_t dx = -landingSearch; dx <= landingSearch; ++dx) cells.push_back({cx + dx, cy + dy});
+  std::stable_sort(cells.begin(), cells.end(), [cx, cy](NearCell a, NearCell b) {
+    return squared(a.x - cx, a.y - cy) < squared(b.x - cx, b.y - cy);
+  });
+  return cells;
+}
+
+// The first map cell near the centre that is not water and whose landing
+// area has dry ground in its middle, where a goto puts the pilot. Needs the
+// planet set up as on entering its orbit.
+bool findLanding(const Body& planet, Landing& landing) {
+  for (NearCell c : centreCells(planet)) {
+    if (planetMapTile(c.x, c.y).top.name == "water") continue;
+    SurfaceMap& area = worldState.surface;
+    buildSurfaceMap(area, c.x, c.y, double(planet.width) * c.y + c.x);
+    const Tile& middle = area.at(areaCentre, areaCentre);
+    if ((middle.flags & tileSolid) || middle.top.name == "water") continue;
+    landing = {c.x, c.y, middle.top.name.str()};
+    return true;
+  }
+  return false;
+}
+
+// The earlier planet on the same cell, whose paths the goto would take; -1.
+int sharedCell(const StarSystem& s, int i) {
+  for (int j = s.sunCount; j < i; ++j)
+    if (s.bodies[j].x == s.bodies[i].x && s.bodies[j].y == s.bodies[i].y) return j - s.sunCount + 1;
+  return -1;
+}
+
+void describePlanet(const std::string& systemPath, int i, std::string& out) {
+  const StarSystem& s = worldState.starSystem;
+  const Body& b = s.bodies[i];
+  out += "  planet " + std::to_string(i - s.sunCount + 1) + ": " + bodyKindNames[b.kind] +
+         ", map width " + std::to_string(b.width) + "\n";
+  if (int first = sharedCell(s, i); first > 0) {
+    out += "    on the cell of planet " + std::to_string(first) + ", whose paths lead there\n";
+    return;
+  }
+  const std::string orbit = systemPath + "#" + pair(b.x, b.y) + "#-1,-1";
+  out += "    orbit " + orbit + "\n";
+  if (b.kind == 1) return; // no surface to land on
+  worldState.planet = b;
+  setUpPlanet(worldState.planet);
+  Landing landing;
+  if (findLanding(worldState.planet, landing))
+    out += "    land  " + orbit + "#" + pair(landing.x, landing.y) + "#" +
+           pair(areaCentre, areaCentre) + " on " + landing.terrain + "\n";
+  else
+    out += "    no dry land near the middle of its map\n";
+}
+
+void describeSystem(const NearSystem& near, std::string& out) {
+  // The nebula colour is read from the galaxy's tables.
+  seedPermutationTables(worldState.interstellar.seed, 8);
+  StarSystem& s = worldState.starSystem;
+  buildStarSystem(s, near.cell.x, near.cell.y);
+  char distance[32];
+  std::snprintf(distance, sizeof distance, "%.1f", std::sqrt(double(near.squared)));
+  const std::string path = pair(near.cell.x, near.cell.y);
+  // Into the system at its middle, where entering it puts the craft.
+  const int32_t middle = s.size / 2;
+  out += "\nsystem " + path + "#" + pair(middle, middle) + "  distance " + distance + "\n";
+  out += "  suns " + std::to_string(s.sunCount) + ":";
+  for (int i = 0; i < s.sunCount; ++i) out += " " + hexColour(s.bodies[i].colour);
+  out += "\n";
+  if (s.planetCount == 0) out += "  no planets\n";
+  for (int i = s.sunCount; i < s.sunCount + s.planetCount; ++i) describePlanet(path, i, out);
+}
+
+// The universe as start-up builds it before the first goto.
+void freshUniverse() {
+  resetGame();
+  fillRampValues();
+  worldState.level = Interstellar;
+  buildGalaxy(worldState.galaxy, 42.0);
+  updateLevelExtents(worldState);
+  worldState.interstellar.seed = worldState.galaxy.seed;
+  seedPermutationTables(worldState.interstellar.seed, 8);
+  buildPermutationTable(1.0, 9);
+}
+
+} // namespace
+
+bool readNearPath(const std::string& text, NearCell& cell) {
+  std::string_view rest(text);
+  while (!rest.empty() && rest.front() == '#') rest.remove_prefix(1);
+  while (!rest.empty() && rest.back() == '#') rest.remove_suffix(1);
+  if (rest.empty()) return false;
+  NearCell first;
+  for (int part = 0; part < levelCount - 1; ++part) {
+    size_t end = rest.find('#');
+    NearCell c;
+    if (!readPart(rest.substr(0, end), c)) return false;
+    if (part == 0) first = c;
+    if (end == std::string_view::npos) {
+      cell = first;
+      return true;
+    }
+    rest.remove_prefix(end + 1);
+  }
+  return false; // more parts than levels below the galaxy map
+}
+
+bool readNearRadius(const std::string& text, int32_t& radius) {
+  int32_t r = 0;
+  if (text.empty() || text[0] == '-' || !readInteger(text, r) || r > nearMaxRadius) return false;
+  radius = r;
+  return true;
+}
+
+std::vector<NearSystem> nearSystems(NearCell centre, int32_t radius) {
+  const int64_t extent = worldState.interstellar.extent;
+  auto wrap = [extent](int64_t v) { return int32_t(((v % extent) + extent) % extent); };
+  std::vector<NearSystem> found;
+  for (int32_t dy = -radius; dy <= radius; ++dy)
+    for (int32_t dx = -radius; dx <= radius; ++dx) {
+      if (squared(dx, dy) > int64_t(radius) * radius) continue;
+      NearCell c{wrap(int64_t(centre.x) + dx), wrap(int64_t(centre.y) + dy)};
+      if (starSystemMarker(c.x, c.y).symbol != 0) found.push_back({c, squared(dx, dy)});
+    }
+  std::sort(found.begin(), found.end(), [](const NearSystem& a, const NearSystem& b) {
+    if (a.squared != b.squared) return a.squared < b.squared;
+    return a.cell.y != b.cell.y ? a.cell.y < b.cell.y : a.cell.x < b.cell.x;
+  });
+  return found;
+}
+
+int runNear(const std::vector<std::string>& operands, std::string& out) {
+  NearCell centre;
+  int32_t radius = nearDefaultRadius;
+  readNearPath(nearStartPath, centre);
+  if (operands.size() > 2) {
+    out += "--near takes a path and a radius, not also " + shown(operands[2]) + "\n";
+    return 2;
+  }
+  if (!operands.empty() && !readNearPath(operands[0], centre)) {
+    out += "Cannot read the path " + shown(operands[0]) +
+           ": expected x,y parts joined by \"#\", such as " + nearStartPath + "\n";
+    return 2;
+  }
+  if (operands.size() > 1 && !readNearRadius(operands[1], radius)) {
+    out += "Cannot read the radius " + shown(operands[1]) + ": expected a whole number from 0 to " +
+           std::to_string(nearMaxRadius) + "\n";
+    return 2;
+  }
+  freshUniverse();
+  const int32_t extent = worldState.interstellar.extent;
+  centre = {wrapCoordinate(centre.x, extent), wrapCoordinate(centre.y, extent)};
+  const std::vector<NearSystem> systems = nearSystems(centre, radius);
+  out += "Star systems within " + std::to_string(radius) + " cells of " + pair(centre.x, centre.y) +
+         ", nearest first\n";
+  for (const NearSystem& near : systems) describeSystem(near, out);
+  return 0;
+}
