@@ -45,8 +45,8 @@ thread_local OctavePlan plans[keptPlans];
 thread_local int nextPlan = 0;
 
 const OctavePlan& keptPlan(double scale, double wrapWidth, double wrapHeight) {
-  const uint64_t s = std::bit_cast<uint64_t>(scale), w = std::bit_cast<uint64_t>(wrapWidth),
-                 h = std::bit_cast<uint64_t>(wrapHeight);
+  const uint64_t s = bitCast<uint64_t>(scale), w = bitCast<uint64_t>(wrapWidth),
+                 h = bitCast<uint64_t>(wrapHeight);
   for (const OctavePlan& plan : plans)
     if (plan.count != 0 && plan.scaleBits == s && plan.widthBits == w && plan.heightBits == h)
       return plan;
@@ -69,9 +69,9 @@ double noise_detail::unplannedSum(const NoiseTable& table, double x, double y, d
 
 void noise_detail::makeOctavePlan(OctavePlan& plan, double scale, double wrapWidth,
                                   double wrapHeight) {
-  plan.scaleBits = std::bit_cast<uint64_t>(scale);
-  plan.widthBits = std::bit_cast<uint64_t>(wrapWidth);
-  plan.heightBits = std::bit_cast<uint64_t>(wrapHeight);
+  plan.scaleBits = bitCast<uint64_t>(scale);
+  plan.widthBits = bitCast<uint64_t>(wrapWidth);
+  plan.heightBits = bitCast<uint64_t>(wrapHeight);
   // Every s is then a power of two, 1 / s is exact (and doubles exactly as s
   // halves), and the product rounds exactly like the quotient.
   plan.byInverse = isPowerOfTwo(scale);
