@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11_clipboard.h"
 #include "base/cp437.h"
 
 namespace {
@@ -458,7 +459,9 @@ void x11Poll() {
 } // namespace
 
 const PlatformBackend& x11Backend() {
-  static const PlatformBackend backend{"x11",   x11Open,  x11SetTitle,        x11Present,
-                                       x11Poll, x11Close, monotonicWallClock, x11Sleep};
+  static const PlatformBackend backend{"x11",           x11Open,         x11SetTitle,
+                                       x11Present,      x11Poll,         x11Close,
+                                       monotonicWallClock, x11Sleep,     x11ClipboardGet,
+                                       x11ClipboardSet, x11ClipboardShutdown};
   return backend;
 }
