@@ -1,14 +1,26 @@
 #!/bin/sh
 # Installs the build into a scratch prefix and runs the installed launcher:
 # it must make the per-user directory, seed server.ini, and run the game from
-# there (which, without a display, fails with status 1).
+# there (which, without a display, fails with status 1). The desktop entry
+# must start the launcher by its full path and find its icons.
 set -eu
 build=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 test -x "$scratch/prefix/bin/quorvane"
-desktop-file-validate "$scratch/prefix/share/applications/quorvane.desktop"
+entry="$scratch/prefix/share/applications/quorvane.desktop"
+desktop-file-validate "$entry"
+test "$(grep '^Exec=' "$entry")" = "Exec=$scratch/prefix/bin/quorvane"
+test "$(grep '^Icon=' "$entry")" = "Icon=quorvane"
+# Each icon is a PNG of its directory's size: bytes 16..23 are the IHDR's
+# width and height.
+for n in 16 32 48 64 128 256; do
+  icon="$scratch/prefix/share/icons/hicolor/${n}x${n}/apps/quorvane.png"
+  test "$(od -An -tx1 -N8 "$icon" | tr -d ' \n')" = 89504e470d0a1a0a
+  test "$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ' | sed 's/^ //')" = \
+       "0 0 $((n / 256)) $((n % 256)) 0 0 $((n / 256)) $((n % 256))"
+done
 status=0
 env -u DISPLAY HOME="$scratch/home" XDG_DATA_HOME= "$scratch/prefix/bin/quorvane" \
   >"$scratch/out" 2>"$scratch/err" || status=$?
@@ -19,4 +31,14 @@ cmp "$scratch/home/.local/share/quorvane/data/server.ini" \
 test -d "$scratch/home/.local/share/quorvane/shots"
 XDG_DATA_HOME="$scratch/xdg" "$scratch/prefix/bin/quorvane" --version | grep -q " 0.4.6$"
 test -f "$scratch/xdg/quorvane/data/server.ini"
+
+# A staged install names the final prefix, not the staging directory; a
+# prefix with a space is quoted, and the quoted line still runs the launcher.
+DESTDIR="$scratch/stage" cmake --install "$build" --prefix "/opt/my games" >/dev/null
+staged="$scratch/stage/opt/my games/share/applications/quorvane.desktop"
+desktop-file-validate "$staged"
+test "$(grep '^Exec=' "$staged")" = 'Exec="/opt/my games/bin/quorvane"'
+cmake --install "$build" --prefix "$scratch/a b" >/dev/null
+exec_line=$(sed -n 's/^Exec=//p' "$scratch/a b/share/applications/quorvane.desktop")
+XDG_DATA_HOME="$scratch/xdg2" sh -c "$exec_line --version" | grep -q " 0.4.6$"
 echo "install ok"

@@ -14,6 +14,7 @@
 #include "gen/galaxy.h"
 #include "noise/noise.h"
 #include "gen/planet.h"
+#include "gen/universe.h"
 #include "noise/random.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
@@ -27,17 +28,15 @@
 
 GameLoop gameLoop;
 
-void resetGame() {
-  resetStaticTables();
-  clearEffects();
+void resetPlay() {
   resetWorldState();
-  resetMessageLog();
   resetNavigation();
   resetBookmarks();
+  resetMessageLog();
   resetConsole();
+  clearEffects();
   resetGameClock();
-  resetRandom();
-  resetWaterShimmer();
+  forgetMarginStarfield();
   transitionMask = nullptr;
   gameLoop.drawPage = 0;
   gameLoop.helpShown = false;
@@ -48,6 +47,11 @@ void resetGame() {
   gameLoop.view = ViewGrid();
   gameLoop.counter = FrameRateCounter();
   closeFrameLog(gameLoop.frameLog);
+}
+
+void resetGame() {
+  resetUniverse();
+  resetPlay();
 }
 
 static void printBanner(const StartupSettings& settings, FILE* out) {
@@ -98,7 +102,6 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
     std::fprintf(err, "quorvane: %s\n", error.c_str());
     return 1;
   }
-  fillHeadingTable();
   createPlanetMapStore();
   showTitleScreen();
   if (windowCloseRequested()) {

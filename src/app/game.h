@@ -25,7 +25,12 @@ struct GameLoop {
 
 extern GameLoop gameLoop;
 
-// Every global of the game back to its start-up state.
+// The play state back to its start-up state: the world state, the craft and
+// view, navigation, bookmarks, the message log, the console, the effects, the
+// clock and the frame cycle's own record.
+void resetPlay();
+// Every global of the game back to its start-up state: the universe's state
+// (gen/universe.h), then the play state.
 void resetGame();
 
 // Start-up steps up to the first frame, on the platform already chosen.

@@ -20,7 +20,7 @@ bool placeBlock(double heading, ViewGrid& grid, int block, int32_t cx, int32_t c
   // Beyond the map there is nothing to write into.
   if (!surfaceCell(tx, ty)) return false;
   const BuildingBlock& kind = buildingBlocks[size_t(block)];
-  Tile tile(kind.glyph, Glyph(0, 0, 0, 0, ""), kind.flags, nullptr);
+  Tile tile(blockGlyph(kind), Glyph(0, 0, 0, 0, ""), kind.flags, nullptr);
   if (!writeSurfaceTile(worldState.surface, int32_t(tx), int32_t(ty), tile)) return false;
   grid.markStale();
   return true;

@@ -13,24 +13,10 @@
 #include "nav/location.h"
 #include "nav/world_state.h"
 
-double headingTable[16];
 NavigationFlags navigation;
-
-void fillHeadingTable() {
-  // The values as the game has always used them; 1.570796326794897 is not
-  // quite the double nearest pi/2, and headings compare against it.
-  static constexpr double table[16] = {
-      0,                 3.141592653589793,  4.71238898038469,  3.926990816987241,
-      0,                 0,                  5.497787143782138, 4.71238898038469,
-      1.570796326794897, 2.356194490192345,  0,                 3.141592653589793,
-      0.7853981633974483, 1.570796326794897, 0,                 0,
-  };
-  for (int i = 0; i < 16; ++i) headingTable[i] = table[i];
-}
 
 void resetNavigation() {
   navigation = NavigationFlags();
-  fillHeadingTable();
 }
 
 namespace {

@@ -11,11 +11,6 @@
 namespace {
 class ThreadedPlanetMap : public PlanetFixture {
  protected:
-  void SetUp() override {
-    PlanetFixture::SetUp();
-    resetPlanetBuildSettings();
-    resetPlanetSampleTables();
-  }
   void TearDown() override {
     resetPlanetBuildSettings();
     PlanetFixture::TearDown();

@@ -9,6 +9,7 @@
 #include "gen/planet.h"
 #include "noise/random.h"
 #include "gen/sources.h"
+#include "gen/universe.h"
 #include "world/tables.h"
 
 class UniverseFixture : public ::testing::Test {
@@ -16,13 +17,8 @@ class UniverseFixture : public ::testing::Test {
   void SetUp() override {
     saved = generatorSources;
     generatorSources = {&galaxy, &space, &system, &planet, &area};
-    resetRandom();
-    fillRampValues();
-    resetNoiseTables();
-    resetStaticTables();
-    resetWaterShimmer();
+    resetUniverse();
     resetGameClock();
-    resizePlanetMap(0, 0);
   }
   void TearDown() override { generatorSources = saved; }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/game.h"
 #include "app/game_frame.h"
 #include "platform/platform.h"
 #include "platform/timers.h"
@@ -33,17 +34,7 @@ constexpr int32_t startX = 4194312, startY = 4194292;
 // The world as start-up leaves it before the goto, and a ready action timer.
 inline void freshWorld() {
   usePlatform(headlessBackend());
-  fillRampValues();
-  resetStaticTables();
-  resetWorldState();
-  resetNavigation();
-  resetBookmarks();
-  resetMessageLog();
-  resetConsole();
-  resetGameClock();
-  resetRandom();
-  clearEffects();
-  transitionMask = nullptr;
+  resetGame();
   worldState.level = Interstellar;
   buildGalaxy(worldState.galaxy, 42.0);
   updateLevelExtents(worldState);

@@ -1,0 +1,21 @@
+// The one reset of the universe's state.
+#include "gen/universe.h"
+
+#include "gen/planet.h"
+#include "gen/planet_sample.h"
+#include "gen/surface.h"
+#include "noise/noise.h"
+#include "noise/random.h"
+#include "world/tables.h"
+
+void resetUniverse() {
+  resetRandom();
+  fillRampValues();
+  resetNoiseTables();
+  resetStaticTables();
+  resizePlanetMap(0, 0);
+  resetPlanetSampleTables();
+  resetWaterShimmer();
+  resetPlanetBuildSettings();
+  for (Tile& tile : neighbourTiles) tile = Tile();
+}
