@@ -72,8 +72,8 @@ static void enterStartLocation() {
   }
   updateLevelExtents(worldState);
   worldState.interstellar.seed = worldState.galaxy.seed;
-  seedPermutationTables(worldState.interstellar.seed, 8);
-  buildPermutationTable(1.0, 9);
+  seedPermutationTables(worldState.interstellar.seed, levelNoiseTables);
+  buildPermutationTable(1.0, marginNoise);
   forgetMarginStarfield();
   double middle = worldState.interstellar.extent / 2;
   gameLoop.craft = Ship(middle, middle, static_cast<float>(1.5707963267948966));

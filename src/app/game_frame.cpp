@@ -35,7 +35,7 @@ bool marginStarsKnown = false;
 static void findMarginStars(int first, int last) {
   for (int r = 1; r <= textRows; ++r)
     for (int k = first; k <= last; ++k) {
-      int v = fractalNoise(k, r, 512, 512, 2.0, 9);
+      int v = fractalNoise(k, r, 512, 512, 2.0, marginNoise);
       if (v > 200) marginStars.push_back({8 * k - 8, 8 * r - 8, 0xFF000000u + uint32_t(v) * 0x010101u});
     }
 }

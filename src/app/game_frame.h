@@ -7,7 +7,7 @@ struct FrameInput;
 struct NavEvents;
 
 void drawMarginStarfield();
-void forgetMarginStarfield(); // after noise table 9 is rebuilt
+void forgetMarginStarfield(); // after the margin noise table is rebuilt
 void drawEdgeArrows(const Ship& craft);
 void drawCraftAndMarkers(const Ship& craft); // symbol, heading "x", the "X" just left
 // Navigation only reports what happened; the message log, the console and the

@@ -125,7 +125,7 @@ void describePlanet(const std::string& systemPath, int i, std::string& out) {
 
 void describeSystem(const NearSystem& near, std::string& out) {
   // The nebula colour is read from the galaxy's tables.
-  seedPermutationTables(worldState.interstellar.seed, 8);
+  seedPermutationTables(worldState.interstellar.seed, levelNoiseTables);
   StarSystem& s = worldState.starSystem;
   buildStarSystem(s, near.cell.x, near.cell.y);
   char distance[32];
@@ -149,8 +149,8 @@ void freshUniverse() {
   buildGalaxy(worldState.galaxy, 42.0);
   updateLevelExtents(worldState);
   worldState.interstellar.seed = worldState.galaxy.seed;
-  seedPermutationTables(worldState.interstellar.seed, 8);
-  buildPermutationTable(1.0, 9);
+  seedPermutationTables(worldState.interstellar.seed, levelNoiseTables);
+  buildPermutationTable(1.0, marginNoise);
 }
 
 } // namespace

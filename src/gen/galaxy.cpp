@@ -90,7 +90,7 @@ Glyph galaxyCellGlyph(uint8_t density) {
 
 Tile galaxyMapTile(int32_t x, int32_t y) {
   const Galaxy& galaxy = *generatorSources.galaxy;
-  uint8_t n = fractalNoise(x, y, 80, 80, 32, 1);
+  uint8_t n = fractalNoise(x, y, 80, 80, 32, elevationNoise);
   uint8_t dust = static_cast<uint8_t>(roundInt(contrastCurve(n, 200, 0.99) * 0.333));
   Glyph ground(219, dust, dust, dust, noName);
   bool onMap = x >= 0 && x <= 80 && y >= 0 && y <= 80;
@@ -102,7 +102,7 @@ Tile interstellarTile(int32_t x, int32_t y) {
   int32_t s = generatorSources.interstellar->extent;
   int32_t ix = wrapCoordinate(x, s), iy = wrapCoordinate(y, s);
   double wx = ix, wy = iy;
-  uint32_t v = contrastCurve(fractalNoise(wx, wy, s, s, 32, 4), 100, 0.99);
+  uint32_t v = contrastCurve(fractalNoise(wx, wy, s, s, 32, temperatureNoise), 100, 0.99);
   uint8_t channel[3];
   for (int t = 1; t <= 3; ++t) channel[t - 1] = uint8_t((fractalNoise(wx, wy, s, s, 64, t) * v) >> 8);
   Glyph ground(219, channel[0], channel[1], channel[2], noName);
@@ -118,6 +118,7 @@ Glyph starSystemGlyph(uint8_t m) {
 Glyph starSystemMarker(int32_t x, int32_t y) {
   int32_t s = generatorSources.interstellar->extent;
   double wx = wrapCoordinate(x, s), wy = wrapCoordinate(y, s);
-  if (fractalNoise(wx, wy, s, s, 4, 5) % 10 != 0) return Glyph(0, 0, 0, 0, emptinessName);
-  return starSystemGlyph(fractalNoise(wx, wy, s, s, 4, 6));
+  if (fractalNoise(wx, wy, s, s, 4, sparkleNoise) % 10 != 0)
+    return Glyph(0, 0, 0, 0, emptinessName);
+  return starSystemGlyph(fractalNoise(wx, wy, s, s, 4, starNoise));
 }

@@ -141,7 +141,7 @@ void resizePlanetMap(int32_t columns, int32_t rows) {
 }
 
 void setUpPlanet(const Body& planet) {
-  seedPermutationTables(planet.seed, 8);
+  seedPermutationTables(planet.seed, levelNoiseTables);
   if (planet.kind != 0) buildTerrainClasses(planet.seed);
   reseedRandom(planet.seed);
 }
@@ -197,12 +197,12 @@ TerrainSample terrainSample(const PlanetShape& shape, int32_t column, int32_t ro
   const int32_t w = shape.width, h = shape.height;
   const double px = column, py = row;
   TerrainSample s;
-  s.elevation = fractalNoise(px, py, w, h, 16, 1);
-  uint8_t tn = fractalNoise(px, py, w, h, 8, 4);
+  s.elevation = fractalNoise(px, py, w, h, 16, elevationNoise);
+  uint8_t tn = fractalNoise(px, py, w, h, 8, temperatureNoise);
   s.temperature = planetTemperature(tn, s.elevation, row, h);
   if (shape.kind == 3) {
-    s.vegetation = fractalNoise(px, py, w, h, 16, 2);
-    s.humidity = fractalNoise(px, py, w, h, 32, 3);
+    s.vegetation = fractalNoise(px, py, w, h, 16, vegetationNoise);
+    s.humidity = fractalNoise(px, py, w, h, 32, humidityNoise);
   }
   return s;
 }
@@ -213,11 +213,11 @@ void terrainSampleRow(const PlanetNoise& noise, const PlanetShape& shape, const 
   const double py = row;
   thread_local std::vector<uint8_t> values[4];
   for (std::vector<uint8_t>& v : values) v.resize(count);
-  fractalNoiseRow(*noise.table[1], xs, py, count, w, h, 16, values[0].data());
-  fractalNoiseRow(*noise.table[4], xs, py, count, w, h, 8, values[1].data());
+  fractalNoiseRow(*noise.table[elevationNoise], xs, py, count, w, h, 16, values[0].data());
+  fractalNoiseRow(*noise.table[temperatureNoise], xs, py, count, w, h, 8, values[1].data());
   if (shape.kind == 3) {
-    fractalNoiseRow(*noise.table[2], xs, py, count, w, h, 16, values[2].data());
-    fractalNoiseRow(*noise.table[3], xs, py, count, w, h, 32, values[3].data());
+    fractalNoiseRow(*noise.table[vegetationNoise], xs, py, count, w, h, 16, values[2].data());
+    fractalNoiseRow(*noise.table[humidityNoise], xs, py, count, w, h, 32, values[3].data());
   }
   for (size_t i = 0; i < count; ++i) {
     TerrainSample& s = out[i];
@@ -231,7 +231,7 @@ void terrainSampleRow(const PlanetNoise& noise, const PlanetShape& shape, const 
 Tile orbitTile(int32_t x, int32_t y) {
   int64_t radius = roundInt64(generatorSources.planet->height * 0.5 / 128);
   if (distance(x, y, 512, 512) <= double(radius)) return rotatedCell(x, y, radius);
-  uint8_t n = fractalNoise(x, y, 1024, 1024, 4, 3);
+  uint8_t n = fractalNoise(x, y, 1024, 1024, 4, humidityNoise);
   uint8_t grey = roundLowByte(n / 2.0 + 128);
   Glyph top = n % 10 == 0 ? Glyph(46, grey, grey, grey, distantStarName)
                           : Glyph(0, 0, 0, 0, emptinessName);

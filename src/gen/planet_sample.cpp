@@ -46,10 +46,11 @@ SampleTables tables;
 // Terrain reads tables 1 to 4. Generations only grow, so their sum moves
 // whenever any of them does.
 uint64_t terrainTables() {
-  return tableGeneration(1) + tableGeneration(2) + tableGeneration(3) + tableGeneration(4);
+  return tableGeneration(elevationNoise) + tableGeneration(vegetationNoise) +
+         tableGeneration(humidityNoise) + tableGeneration(temperatureNoise);
 }
 
-constexpr int shimmerTable = 5;
+constexpr NoiseTableId shimmerTable = sparkleNoise;
 
 bool sameStamp(const SampleStamp& a, const SampleStamp& b) {
   return a.generation == b.generation && a.width == b.width && a.height == b.height &&
@@ -89,7 +90,8 @@ BandColour gasGiantBands(double x, double y, int32_t extent, uint8_t palette) {
 
 PlanetNoise sharedPlanetNoise() {
   PlanetNoise noise;
-  for (int t = 1; t <= 4; ++t) noise.table[t] = &noiseTable(t);
+  for (int t = elevationNoise; t <= temperatureNoise; ++t)
+    noise.table[t] = &noiseTable(t);
   return noise;
 }
 

@@ -26,7 +26,8 @@ struct PlanetShape {
 // (column, row) already wrapped into the map. Reads only the noise tables:
 // safe on several threads at once while no table is rebuilt.
 TerrainSample terrainSample(const PlanetShape& shape, int32_t column, int32_t row);
-// The noise tables a planet's samples read, by number (1 to 4 in use).
+// The noise tables a planet's samples read, by NoiseTableId (elevation to
+// temperature in use).
 struct PlanetNoise {
   const NoiseTable* table[5] = {};
 };

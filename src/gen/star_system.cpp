@@ -96,7 +96,7 @@ void buildStarSystem(StarSystem& system, int32_t x, int32_t y) {
   // Read before the tables below are rebuilt from the system seed.
   system.nebulaColour = glyphColour(interstellarTile(x, y).ground);
   system.seed = double(y) * interstellarSide + x;
-  seedPermutationTables(system.seed, 3);
+  seedPermutationTables(system.seed, humidityNoise); // tables 1..3
   reseedRandom(system.seed);
   system.sunCount = sunCountTable[floorInt(uniformRandom() * 32)];
   system.planetCount = planetCountTable[floorInt(uniformRandom() * 32)];
@@ -107,7 +107,7 @@ void buildStarSystem(StarSystem& system, int32_t x, int32_t y) {
 Glyph distantStarGlyph(int32_t x, int32_t y) {
   int32_t s = generatorSources.starSystem->size;
   double wx = wrapCoordinate(x, s), wy = wrapCoordinate(y, s);
-  uint8_t n = fractalNoise(wx, wy, s, s, 4, 3);
+  uint8_t n = fractalNoise(wx, wy, s, s, 4, humidityNoise);
   if (n % 10 != 0) return Glyph(0, 0, 0, 0, emptinessName);
   return Glyph(46, n, n, n, distantStarName);
 }
@@ -135,14 +135,14 @@ Tile starSystemTile(int32_t x, int32_t y) {
     int32_t d = roundInt(std::sqrt(dx * dx + dy * dy));
     if (d >= sun.radius) continue;
     glow = 256 - roundInt(double(d) / sun.radius * 256);
-    int32_t flicker = roundInt((fractalNoise(wx, wy, s, s, 2, 2) - 128) / 8.0);
+    int32_t flicker = roundInt((fractalNoise(wx, wy, s, s, 2, vegetationNoise) - 128) / 8.0);
     glow = std::clamp(glow + flicker, 0, 255);
     sunColour = sun.colour;
     top = Glyph(0, 0, 0, 0, sunName);
     animator = sunFlicker;
     break; // the first sun whose disc holds the cell wins
   }
-  uint32_t v = contrastCurve(fractalNoise(wx, wy, s, s, 32, 1), 200, 0.99);
+  uint32_t v = contrastCurve(fractalNoise(wx, wy, s, s, 32, elevationNoise), 200, 0.99);
   double f = std::min(255, glow * 2) / 255.0;
   uint8_t channel[3];
   for (int k = 0; k < 3; ++k) {

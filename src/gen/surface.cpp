@@ -67,7 +67,7 @@ Tile areaCell(const Pass& pass, int32_t x, int32_t y, const Tile& base,
   // Keys, not glyphs: two glyphs with the same key count as the same terrain.
   if (glyphKey(tile.top) != baseKey) {
     double u = uniformRandom();
-    if (u < pass.revertChance || fractalNoise(x, y, 1024, 1024, 8, 8) < 100) tile = base;
+    if (u < pass.revertChance || fractalNoise(x, y, 1024, 1024, 8, areaNoise) < 100) tile = base;
   }
   if (tile.top.symbol == 46) {
     double u = uniformRandom();
@@ -104,7 +104,7 @@ void buildSurfaceMap(SurfaceMap& map, int32_t px, int32_t py, double seed) {
   // from the seed itself first makes that area the same on every visit, and
   // for any other seed the table build reseeds to this very state anyway.
   reseedRandom(seed);
-  buildPermutationTable(seed, 8);
+  buildPermutationTable(seed, areaNoise);
   reseedRandom(seed);
   buildNeighbours(px, py);
   Tile base = surfaceBaseTile(px, py);
@@ -134,8 +134,8 @@ Tile surfaceBaseTile(int32_t x, int32_t y) {
   double px = wrapCoordinate(x, w);
   int32_t row = wrapCoordinate(y, h);
   // The planet-map temperature with the elevation held at 130.
-  uint8_t t = planetTemperature(fractalNoise(px, row, w, h, 8, 4), 130, row, h);
-  uint8_t m = planet.kind == 3 ? fractalNoise(px, row, w, h, 32, 3) : 0;
+  uint8_t t = planetTemperature(fractalNoise(px, row, w, h, 8, temperatureNoise), 130, row, h);
+  uint8_t m = planet.kind == 3 ? fractalNoise(px, row, w, h, 32, humidityNoise) : 0;
   return terrainTile(130, t, m, 0);
 }
 

@@ -58,7 +58,7 @@ struct LevelChange {
 void changeLevel(Ship& ship, ViewGrid& grid, const LevelChange& change) {
   switchView(ship, grid, change.x, change.y, change.generator,
              change.direction > 0 ? inverseRadialMask : radialMask);
-  if (change.reseed) seedPermutationTables(change.seed, 8);
+  if (change.reseed) seedPermutationTables(change.seed, levelNoiseTables);
   if (change.symbol != keepSymbol) ship.symbol.assign(1, char(change.symbol));
   worldState.level = int8_t(worldState.level + change.direction);
   ship.markerX = change.marker ? roundInt(change.x) : -100;

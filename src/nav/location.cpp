@@ -57,7 +57,7 @@ bool enterPart(int32_t i, int32_t px, int32_t py, Ship& ship, ViewGrid& grid) {
   const int32_t cx = roundInt(ship.x), cy = roundInt(ship.y);
   switch (i) {
     case Interstellar:
-      seedPermutationTables(w.interstellar.seed, 8);
+      seedPermutationTables(w.interstellar.seed, levelNoiseTables);
       resetViewGrid(grid, cx, cy, interstellarTile);
       return true;
     case SolarSystem:

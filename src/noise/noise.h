@@ -14,6 +14,22 @@ struct NoiseTable {
   double cornerValues[512];
 };
 
+// The ten tables by what they feed. Every level reseeds tables 1..8 for its
+// own pictures, so one table serves several levels; a name says what it
+// gives where it is read.
+enum NoiseTableId : int {
+  elevationNoise = 1,   // planet elevation; galaxy red, inter-stellar gas, sun glow
+  vegetationNoise = 2,  // planet vegetation; galaxy green, sun flicker
+  humidityNoise = 3,    // planet humidity, orbit clouds; galaxy blue, star-system dust
+  temperatureNoise = 4, // planet temperature; the galaxy's and inter-stellar brightness
+  sparkleNoise = 5,     // water shimmer; inter-stellar emptiness
+  starNoise = 6,        // the inter-stellar star systems
+  areaNoise = 8,        // a landing area's build, a transition's noise mask
+  marginNoise = 9,      // the margin starfield, built once at start-up
+  unbuiltNoise = 10,    // never built: all zeros
+};
+constexpr int levelNoiseTables = 8; // 1..8, reseeded together by a level change
+
 extern double rampValues[256];
 void fillRampValues(); // once at start-up, before anything else (also done at static init)
 void resetNoiseTables(); // every table back to all zeros, as before the first build

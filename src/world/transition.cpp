@@ -48,7 +48,7 @@ KeptMask keptMask;
 static const float* keptMaskValues(TransitionMask mask) {
   if (mask != radialMask && mask != inverseRadialMask && mask != noiseMask) return nullptr;
   // Of the tables, the noise mask reads table 8 alone.
-  const uint64_t generation = mask == noiseMask ? tableGeneration(8) : 0;
+  const uint64_t generation = mask == noiseMask ? tableGeneration(areaNoise) : 0;
   if (keptMask.mask != mask || keptMask.generation != generation) {
     for (int dx = -viewRadius; dx <= viewRadius; ++dx)
       for (int dy = -viewRadius; dy <= viewRadius; ++dy) keptMask.value[cellIndex(dx, dy)] = mask(dx, dy);
@@ -67,7 +67,7 @@ float inverseRadialMask(int dx, int dy) {
 }
 
 float noiseMask(int dx, int dy) {
-  return static_cast<float>(fractalNoise(dx + 36, dy + 36, 73, 73, 4, 8) / 255.0);
+  return static_cast<float>(fractalNoise(dx + 36, dy + 36, 73, 73, 4, areaNoise) / 255.0);
 }
 
 void blendViewGrids(const ViewGrid& oldGrid, const ViewGrid& newGrid, float progress,
