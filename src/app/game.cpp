@@ -43,6 +43,7 @@ void resetPlay() {
   gameLoop.consoleLine.clear();
   gameLoop.lastKey.clear();
   gameLoop.fade = 0;
+  gameLoop.nextFrameAt = 0;
   gameLoop.craft = Ship();
   gameLoop.view = ViewGrid();
   gameLoop.counter = FrameRateCounter();
@@ -92,7 +93,11 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   int status = parseCommandLine(startupSettings, args, text);
   std::fputs(text.c_str(), out);
   std::fflush(out);
+  if (!startupSettings.optionError.empty())
+    std::fprintf(err, "quorvane: %s\n", startupSettings.optionError.c_str());
   if (status >= 0) return status;
+  platform.display.scale = startupSettings.scale;
+  platform.display.fullscreen = startupSettings.fullscreen;
   printBanner(startupSettings, out);
   std::string error;
   if (!startupSettings.frameLogFile.empty() &&
@@ -114,6 +119,18 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   std::fputs(skippedFileNote(bookmarkFile, loadBookmarks(bookmarkFile)).c_str(), err);
   std::fflush(err);
   return -1;
+}
+
+// Uncapped, a frame sleeps 2 ms. With a cap it sleeps until its share of the
+// second is used; the deadlines stand on a fixed grid, so a sleep rounded to
+// the millisecond is made good by the next one, and a stall starts a new grid.
+static void frameSleep(GameLoop& loop, double frameStart) {
+  if (startupSettings.maxFps <= 0) return pauseMs(2);
+  const double period = 1.0 / startupSettings.maxFps;
+  if (loop.nextFrameAt <= 0 || frameStart > loop.nextFrameAt + period) loop.nextFrameAt = frameStart;
+  loop.nextFrameAt += period;
+  const double left = loop.nextFrameAt - programClock();
+  if (left > 0) pauseMs(roundInt(left * 1000));
 }
 
 bool runFrame() {
@@ -140,7 +157,7 @@ bool runFrame() {
   }
   loop.drawPage = 1 - loop.drawPage;
   logFrame(loop.frameLog, frameStart, programClock());
-  pauseMs(2);
+  frameSleep(loop, frameStart);
   // The close request ends the game on every screen; Escape with the help
   // shown only closes the help (its key was taken above).
   return !(loop.lastKey == "\x1b" || windowCloseRequested());

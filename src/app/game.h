@@ -21,6 +21,7 @@ struct GameLoop {
   ViewGrid view;
   FrameRateCounter counter;
   FrameLog frameLog;
+  double nextFrameAt = 0;  // with --max-fps: when the next frame may start
 };
 
 extern GameLoop gameLoop;

@@ -64,8 +64,30 @@ static void appendHelp(const StartupSettings& settings, std::string& out) {
       "\t--near [<path> [<radius>]]",
       "\t\tList the star systems within <radius> cells (default 12, at most 64)",
       "\t\tof <path> (default the start location) with paths to paste, and exit",
+      "\t--scale <1-8>",
+      "\t\tShow each pixel as an N x N block (default: the largest up to 4 that fits)",
+      "\t--fullscreen",
+      "\t\tStart in fullscreen (F11 or Alt+Enter toggles it)",
+      "\t--max-fps <n>",
+      "\t\tDraw at most n frames a second (default: uncapped)",
   };
   for (const std::string& line : lines) out += line + "\n";
+}
+
+// Digits only, no sign or spaces, within [low, high].
+static bool wholeNumberIn(const std::string& text, int low, int high, int& value) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  int v = 0;
+  for (char c : text) v = v * 10 + (c - '0'); // nine digits at most: no overflow
+  if (v < low || v > high) return false;
+  value = v;
+  return true;
+}
+
+static int optionError(StartupSettings& settings, const char* line) {
+  settings.optionError = line;
+  return 2;
 }
 
 int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& args,
@@ -96,6 +118,14 @@ int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& 
       settings.password = next();
     } else if (is("-l", "--logfile")) {
       settings.logFile = next();
+    } else if (is(nullptr, "--scale")) {
+      if (!wholeNumberIn(next(), 1, 8, settings.scale))
+        return optionError(settings, "--scale takes a whole number from 1 to 8");
+    } else if (is(nullptr, "--fullscreen")) {
+      settings.fullscreen = true;
+    } else if (is(nullptr, "--max-fps")) {
+      if (!wholeNumberIn(next(), 1, 100000, settings.maxFps))
+        return optionError(settings, "--max-fps takes a whole number from 1 to 100000");
     } else if (is(nullptr, "--frame-log")) {
       settings.frameLogFile = next();
     } else if (is("-d", "--no-launcher")) {

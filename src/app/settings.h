@@ -14,6 +14,12 @@ struct StartupSettings {
   int32_t port = 11000;
   std::string userName;
   std::string password; // held in memory only: never shown or written
+
+  // Display
+  int scale = 0;           // --scale: 1..8; 0 for the largest up to 4 the screen fits
+  bool fullscreen = false; // --fullscreen
+  int maxFps = 0;          // --max-fps: frames a second at most; 0 uncapped
+  std::string optionError; // the one line for stderr when parsing returns 2
 };
 
 extern StartupSettings startupSettings;
@@ -26,6 +32,7 @@ int readConfiguration(StartupSettings& settings);
 
 // Applies the options of args (args[0] is the program path). Texts the
 // options print are appended to out. Returns -1 to go on, or the exit status
-// with which the process must end now.
+// with which the process must end now (2 for an option value out of its
+// range, with optionError set).
 int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& args,
                      std::string& out);

@@ -70,6 +70,13 @@ struct Platform {
   bool keyPosted = false; // set by every post, cleared by every take
   bool closeRequested = false; // the close key was posted; never cleared
 
+  // Display, read when the window opens
+  struct DisplayOptions {
+    int scale = 0;              // 1..8; 0 takes the largest up to 4 the work area fits
+    bool fullscreen = false;    // start in fullscreen
+    bool clientScaling = false; // enlarge on the client even where the server could
+  } display;
+
   // Headless clock
   double fakeNow = 1.0e9;
 };

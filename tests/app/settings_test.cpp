@@ -54,7 +54,7 @@ TEST(CommandLine, HelpTextIsComplete) {
   std::vector<std::string> lines;
   for (size_t p = 0, q; (q = o.out.find('\n', p)) != std::string::npos; p = q + 1)
     lines.push_back(o.out.substr(p, q - p));
-  ASSERT_EQ(lines.size(), 26u);
+  ASSERT_EQ(lines.size(), 32u);
   EXPECT_EQ(lines[1], "(Networking disabled)");
   EXPECT_EQ(lines[2], "Version 0.4.6");
   EXPECT_EQ(lines[8], "\t-s <server_address>, --server <server_address>");
@@ -63,6 +63,9 @@ TEST(CommandLine, HelpTextIsComplete) {
   EXPECT_EQ(lines[20], "\t\tLog output to specified file");
   EXPECT_EQ(lines[21], "\t--frame-log <file>");
   EXPECT_EQ(lines[23], "\t--near [<path> [<radius>]]");
+  EXPECT_EQ(lines[26], "\t--scale <1-8>");
+  EXPECT_EQ(lines[28], "\t--fullscreen");
+  EXPECT_EQ(lines[30], "\t--max-fps <n>");
   EXPECT_EQ(o.out.find("--stars"), std::string::npos);
   EXPECT_EQ(o.out.find("no-launcher"), std::string::npos);
 }
@@ -111,6 +114,47 @@ TEST(CommandLine, ValueOptionsConsumeTheirValue) {
     EXPECT_EQ(o.settings.logFile, row.logFile);
     EXPECT_EQ(o.settings.configPath, row.configPath);
     EXPECT_EQ(o.settings.port, row.port);
+  }
+}
+
+TEST(CommandLine, DisplayOptionsTakeWholeNumbersInRange) {
+  struct Row {
+    std::vector<std::string> args;
+    int scale, maxFps;
+    bool fullscreen;
+  };
+  const Row rows[] = {
+      {{}, 0, 0, false},
+      {{"--scale", "1"}, 1, 0, false},
+      {{"--scale", "8", "--fullscreen"}, 8, 0, true},
+      {{"--max-fps", "60", "--scale", "03"}, 3, 60, false},
+      {{"--max-fps", "1"}, 0, 1, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    Outcome o = parse(row.args);
+    EXPECT_EQ(o.status, -1);
+    EXPECT_EQ(o.settings.scale, row.scale);
+    EXPECT_EQ(o.settings.maxFps, row.maxFps);
+    EXPECT_EQ(o.settings.fullscreen, row.fullscreen);
+    EXPECT_EQ(o.settings.optionError, "");
+  }
+}
+
+TEST(CommandLine, DisplayOptionsOutOfRangeEndWithStatusTwoAndOneLine) {
+  const std::vector<std::string> rows[] = {
+      {"--scale", "0"},   {"--scale", "9"},      {"--scale", "2.5"}, {"--scale", "-2"},
+      {"--scale", " 2"},  {"--scale"},           {"--scale", "x"},   {"--scale", "99999999999"},
+      {"--max-fps", "0"}, {"--max-fps", "-60"},  {"--max-fps"},      {"--max-fps", "60fps"},
+  };
+  for (const std::vector<std::string>& args : rows) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    Outcome o = parse(args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.settings.optionError.rfind(args[0] + " takes a whole number from 1 to ", 0), 0u)
+        << o.settings.optionError;
+    EXPECT_EQ(o.settings.optionError.find('\n'), std::string::npos);
   }
 }
 

@@ -129,6 +129,34 @@ TEST_F(HeadlessGame, CloseRequestEndsTheGameFromHelpAndTitle) {
   EXPECT_FALSE(platform.open);
 }
 
+TEST_F(HeadlessGame, FrameCapSpreadsFramesOverTheSecond) {
+  struct Row {
+    std::vector<std::string> args;
+    int low, high; // frames in one second of the clock
+  } rows[] = {
+      {{"quorvane"}, 399, 401}, // the work and the 2 ms sleep
+      {{"quorvane", "--max-fps", "60"}, 59, 61},
+      {{"quorvane", "--max-fps", "7"}, 6, 8},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.back());
+    usePlatform(headlessBackend());
+    postKey(" ");
+    ASSERT_EQ(startGame(row.args, out_, err_), -1);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(runFrame());
+    const double start = programClock();
+    int frames = 0;
+    while (programClock() - start < 1.0 && frames < 1000) {
+      advanceHeadlessClock(0.0005); // the frame's work
+      ASSERT_TRUE(runFrame());
+      ++frames;
+    }
+    EXPECT_GE(frames, row.low);
+    EXPECT_LE(frames, row.high);
+    endGame();
+  }
+}
+
 // A close request behind a full key buffer is not lost.
 TEST_F(HeadlessGame, CloseRequestOutlivesAFullKeyBuffer) {
   ASSERT_EQ(start(), -1);

@@ -109,21 +109,27 @@ TEST(X11Backend, ShowsThePageAndRepaintsItWhenExposed) {
     EXPECT_EQ(hints.min_height, 768);
     EXPECT_EQ(hints.max_height, 768);
 
-    // Resized anyway (no window manager here to refuse): still drawn from the
-    // top-left corner, nothing breaks.
+    // Resized anyway (no window manager here to refuse) to an odd size: the
+    // picture stays whole and centred, the margin black.
     d = XOpenDisplay(w.display.c_str());
     ASSERT_NE(d, nullptr);
-    XResizeWindow(d, w.window, 600, 400);
+    XResizeWindow(d, w.window, 1251, 901);
     XSync(d, False);
     XCloseDisplay(d);
-    showBoxes();
-    nextKey();
     int width = 0, height = 0;
     std::vector<uint32_t> p;
-    for (int i = 0; i < 100 && width != 600; ++i, usleep(20000))
+    for (int i = 0; i < 100 && !(width == 1251 && p[76 * 1251 + 148] == 0x123456u); ++i) {
+      nextKey();
+      usleep(20000);
       p = captureWindow(w.display, w.window, &width, &height);
-    ASSERT_EQ(width, 600);
-    EXPECT_EQ(p[15 * 600 + 15], 0x123456u);
+    }
+    ASSERT_EQ(width, 1251);
+    const int left = (1251 - 1024) / 2, top = (901 - 768) / 2;
+    EXPECT_EQ(p[size_t(top + 10) * 1251 + size_t(left + 10)], 0x123456u);
+    EXPECT_EQ(p[size_t(top + 767) * 1251 + size_t(left + 1023)], 0xFF8000u);
+    EXPECT_EQ(p[size_t(top + 768) * 1251 + size_t(left + 1023)], 0u);
+    EXPECT_EQ(p[size_t(top + 20) * 1251 + size_t(left + 20)], 0u);
+    EXPECT_EQ(p[15 * 1251 + 15], 0u) << "nothing left at the top left";
   }
 }
 

@@ -178,7 +178,7 @@ std::string readDisplayNumber(int fd, Clock::time_point deadline) {
 
 // XvfbServer ---------------------------------------------------------------
 
-XvfbServer::XvfbServer(const std::vector<std::string>& extraArgs) {
+XvfbServer::XvfbServer(const std::vector<std::string>& extraArgs, const std::string& screen) {
   available_ = inPath("Xvfb");
   if (!available_) {
     error_ = "Xvfb is not installed";
@@ -192,7 +192,7 @@ XvfbServer::XvfbServer(const std::vector<std::string>& extraArgs) {
   std::string dir = makeTempDir("quorvane-xvfb");
   logFile_ = dir.empty() ? "/dev/null" : dir + "/xvfb.log";
   Spawn s;
-  s.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+  s.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
             "-nolisten", "tcp", "-noreset"};
   s.argv.insert(s.argv.end(), extraArgs.begin(), extraArgs.end());
   s.env = environmentWithDisplay("");

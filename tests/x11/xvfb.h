@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-// Xvfb on a display number it picks itself (-displayfd), 1280x1024x24, no
-// TCP, and no reset when its last client leaves (a resetting server refuses
-// connections for a moment). Stopped by the destructor.
+// Xvfb on a display number it picks itself (-displayfd), a screen of
+// 1280x1024x24 unless told, no TCP, and no reset when its last client leaves
+// (a resetting server refuses connections for a moment). Stopped by the
+// destructor.
 struct XvfbServer {
-  explicit XvfbServer(const std::vector<std::string>& extraArgs = {});
+  explicit XvfbServer(const std::vector<std::string>& extraArgs = {},
+                      const std::string& screen = "1280x1024x24");
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;

@@ -1,0 +1,265 @@
+// The X11 present: a 1024 x 768 page goes to the server through MIT-SHM where
+// it offers it and plain XPutImage otherwise, and is enlarged to the layout's
+// scale in the server (RENDER, nearest filter) or, without RENDER, on the
+// client in bands of scaled rows.
+#include <X11/Xutil.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstring>
+
+#include "platform/x11_state.h"
+
+namespace {
+
+bool hostIsLittleEndian() {
+  const uint32_t one = 1;
+  uint8_t first;
+  std::memcpy(&first, &one, 1);
+  return first == 1;
+}
+
+// A shared-memory image, or null (leaving nothing behind) when the server
+// cannot attach the segment, as over a remote connection.
+XImage* createSharedImage(int width, int height, XShmSegmentInfo& segment) {
+  Display* d = x11.display;
+  if (!XShmQueryExtension(d)) return nullptr;
+  XImage* image = XShmCreateImage(d, x11.visual, static_cast<unsigned>(x11.depth), ZPixmap,
+                                  nullptr, &segment, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height));
+  if (!image) return nullptr;
+  bool usable = image->bits_per_pixel == 32 && image->bytes_per_line == width * 4 &&
+                (image->byte_order == LSBFirst) == hostIsLittleEndian();
+  segment.shmid = usable ? shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) *
+                                                   static_cast<size_t>(height), IPC_CREAT | 0600)
+                         : -1;
+  if (segment.shmid < 0) {
+    XDestroyImage(image);
+    return nullptr;
+  }
+  void* memory = shmat(segment.shmid, nullptr, 0);
+  bool attached = false;
+  if (memory != reinterpret_cast<void*>(-1)) {
+    segment.shmaddr = image->data = static_cast<char*>(memory);
+    segment.readOnly = False;
+    unsigned long before = xErrorCount();
+    attached = XShmAttach(d, &segment) && (XSync(d, False), xErrorCount() == before);
+  }
+  // Marked for removal now, so the segment goes with the last detach.
+  shmctl(segment.shmid, IPC_RMID, nullptr);
+  if (!attached) {
+    if (memory != reinterpret_cast<void*>(-1)) shmdt(memory);
+    image->data = nullptr;
+    XDestroyImage(image);
+    segment = {};
+    return nullptr;
+  }
+  return image;
+}
+
+void destroySharedImage(XImage*& image, XShmSegmentInfo& segment) {
+  if (!image) return;
+  XShmDetach(x11.display, &segment);
+  XSync(x11.display, False);
+  shmdt(segment.shmaddr);
+  image->data = nullptr;
+  XDestroyImage(image);
+  image = nullptr;
+  segment = {};
+}
+
+// An image whose data the caller points at its own memory.
+XImage* createPlainImage(int width, int height) {
+  XImage* image = XCreateImage(x11.display, x11.visual, static_cast<unsigned>(x11.depth), ZPixmap,
+                               0, nullptr, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 32, 0);
+  // Our pixels are in host order; Xlib swaps them for the server if needed.
+  if (image) image->byte_order = hostIsLittleEndian() ? LSBFirst : MSBFirst;
+  return image;
+}
+
+void destroyPlainImage(XImage*& image) {
+  if (!image) return;
+  image->data = nullptr; // never owned by Xlib
+  XDestroyImage(image);
+  image = nullptr;
+}
+
+// Pixels as the visual wants them, for the rare server whose layout differs.
+void convertPage(const Page& page) {
+  XImage* image = x11.image;
+  auto scale = [](uint32_t channel, unsigned long mask) {
+    if (!mask) return 0ul;
+    int shift = 0;
+    while (!(mask >> shift & 1)) ++shift;
+    return (static_cast<unsigned long>(channel) * (mask >> shift) / 255) << shift;
+  };
+  for (int y = 0; y < screenHeight; ++y)
+    for (int x = 0; x < screenWidth; ++x) {
+      uint32_t p = page.pixels[static_cast<size_t>(y) * screenWidth + x];
+      XPutPixel(image, x, y,
+                scale(p >> 16 & 0xFF, image->red_mask) | scale(p >> 8 & 0xFF, image->green_mask) |
+                    scale(p & 0xFF, image->blue_mask));
+    }
+}
+
+// Sends the page to a drawable at (x, y); the caller ends with finishPut.
+void putPage(const Page& page, Drawable target, int x, int y) {
+  Display* d = x11.display;
+  if (x11.shm) {
+    if (x11.direct) std::memcpy(x11.image->data, page.pixels.data(), page.pixels.size() * 4);
+    else convertPage(page);
+    XShmPutImage(d, target, x11.gc, x11.image, 0, 0, x, y, screenWidth, screenHeight, False);
+    return;
+  }
+  if (x11.direct) x11.image->data = reinterpret_cast<char*>(const_cast<uint32_t*>(page.pixels.data()));
+  else convertPage(page);
+  XPutImage(d, target, x11.gc, x11.image, 0, 0, x, y, screenWidth, screenHeight);
+  if (x11.direct) x11.image->data = nullptr;
+}
+
+// A shared segment is rewritten by the next frame, so its put must be done.
+void finishPut() {
+  if (x11.shm) XSync(x11.display, False);
+  else XFlush(x11.display);
+}
+
+void composite(const PictureLayout& layout) {
+  Display* d = x11.display;
+  if (x11.sourceScale != layout.scale) {
+    // Destination to source: a division by the scale (exact in 16.16 for
+    // 2, 4 and 8; for the others the error stays far inside a block).
+    XTransform t{};
+    t.matrix[0][0] = t.matrix[1][1] = XDoubleToFixed(1.0 / layout.scale);
+    t.matrix[2][2] = XDoubleToFixed(1.0);
+    XRenderSetPictureTransform(d, x11.source, &t);
+    x11.sourceScale = layout.scale;
+  }
+  XRenderComposite(d, PictOpSrc, x11.source, None, x11.target, 0, 0, 0, 0, layout.x, layout.y,
+                   static_cast<unsigned>(screenWidth * layout.scale),
+                   static_cast<unsigned>(screenHeight * layout.scale));
+}
+
+// Source rows per band: bands of 256 output rows whatever the scale.
+int bandRows(int scale) { return 256 / scale; }
+
+bool prepareBand(int scale) {
+  if (x11.bandScale == scale) return x11.band != nullptr;
+  if (x11.bandShm) destroySharedImage(x11.band, x11.bandSegment);
+  else destroyPlainImage(x11.band);
+  x11.bandMemory.clear();
+  x11.bandScale = scale;
+  const int width = screenWidth * scale, height = bandRows(scale) * scale;
+  x11.bandShm = x11.shm;
+  x11.band = x11.shm ? createSharedImage(width, height, x11.bandSegment) : nullptr;
+  if (!x11.band) {
+    x11.bandShm = false;
+    x11.band = createPlainImage(width, height);
+    x11.bandMemory.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    if (x11.band) x11.band->data = reinterpret_cast<char*>(x11.bandMemory.data());
+  }
+  return x11.band != nullptr;
+}
+
+void presentBands(const Page& page, const PictureLayout& layout) {
+  const int s = layout.scale;
+  if (!prepareBand(s)) return;
+  uint32_t* out = reinterpret_cast<uint32_t*>(x11.band->data);
+  for (int row = 0; row < screenHeight; row += bandRows(s)) {
+    const int rows = std::min(bandRows(s), screenHeight - row);
+    scaleRows(page.pixels.data(), row, rows, s, out);
+    const int y = layout.y + row * s;
+    const auto w = static_cast<unsigned>(screenWidth * s), h = static_cast<unsigned>(rows * s);
+    if (x11.bandShm) {
+      XShmPutImage(x11.display, x11.window, x11.gc, x11.band, 0, 0, layout.x, y, w, h, False);
+      XSync(x11.display, False); // the next band rewrites the segment
+    } else {
+      XPutImage(x11.display, x11.window, x11.gc, x11.band, 0, 0, layout.x, y, w, h);
+    }
+  }
+  XFlush(x11.display);
+}
+
+} // namespace
+
+bool createImage(std::string& error) {
+  Display* d = x11.display;
+  int screen = DefaultScreen(d);
+  x11.visual = DefaultVisual(d, screen);
+  x11.depth = DefaultDepth(d, screen);
+  if (x11.visual->c_class != TrueColor || (x11.depth != 24 && x11.depth != 32)) {
+    error = "the X display needs a 24- or 32-bit TrueColor visual";
+    return false;
+  }
+  x11.image = createSharedImage(screenWidth, screenHeight, x11.segment);
+  x11.shm = x11.image != nullptr;
+  if (!x11.image) x11.image = createPlainImage(screenWidth, screenHeight);
+  if (!x11.image) {
+    error = "cannot create an image for the X display";
+    return false;
+  }
+  XImage* image = x11.image;
+  x11.direct = image->bits_per_pixel == 32 && image->bytes_per_line == screenWidth * 4 &&
+               image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+               image->blue_mask == 0xFF;
+  if (!x11.direct && !x11.shm) {
+    x11.converted.assign(static_cast<size_t>(image->bytes_per_line) * screenHeight / 4 + 1, 0);
+    image->data = reinterpret_cast<char*>(x11.converted.data());
+  }
+  return true;
+}
+
+bool setUpScaling() {
+  Display* d = x11.display;
+  int event = 0, error = 0;
+  if (platform.display.clientScaling || !XRenderQueryExtension(d, &event, &error)) return true;
+  XRenderPictFormat* format = XRenderFindVisualFormat(d, x11.visual);
+  if (!format) return true;
+  x11.pixmap = XCreatePixmap(d, x11.window, screenWidth, screenHeight,
+                             static_cast<unsigned>(x11.depth));
+  x11.source = XRenderCreatePicture(d, x11.pixmap, format, 0, nullptr);
+  x11.target = XRenderCreatePicture(d, x11.window, format, 0, nullptr);
+  XRenderSetPictureFilter(d, x11.source, FilterNearest, nullptr, 0);
+  x11.render = true;
+  return true;
+}
+
+void closeImage() {
+  if (!x11.display) return;
+  Display* d = x11.display;
+  if (x11.source) XRenderFreePicture(d, x11.source);
+  if (x11.target) XRenderFreePicture(d, x11.target);
+  if (x11.pixmap) XFreePixmap(d, x11.pixmap);
+  x11.source = x11.target = 0;
+  x11.pixmap = 0;
+  if (x11.bandShm) destroySharedImage(x11.band, x11.bandSegment);
+  else destroyPlainImage(x11.band);
+  if (x11.shm) destroySharedImage(x11.image, x11.segment);
+  else destroyPlainImage(x11.image);
+}
+
+void x11Present(const Page& page) {
+  if (!x11.display || !x11.window ||
+      page.pixels.size() != static_cast<size_t>(screenWidth) * screenHeight)
+    return;
+  x11.shown = &page;
+  const PictureLayout& layout = x11.layout;
+  if (layout.scale == 1) {
+    putPage(page, x11.window, layout.x, layout.y);
+  } else if (!x11.render && !x11.direct) {
+    // No pass enlarges converted pixels: such a rare server gets them 1 : 1.
+    putPage(page, x11.window, (x11.width - screenWidth) / 2, (x11.height - screenHeight) / 2);
+  } else if (x11.render) {
+    putPage(page, x11.pixmap, 0, 0);
+    composite(layout);
+  } else {
+    return presentBands(page, layout);
+  }
+  finishPut();
+}
+
+void repaint() {
+  if (!x11.display || !x11.window) return;
+  XClearWindow(x11.display, x11.window);
+  if (x11.shown) x11Present(*x11.shown);
+}

@@ -1,0 +1,76 @@
+// The X11 backend's one record and the calls its files make on each other:
+// the connection and events (x11.cpp), the keyboard (x11_keys.cpp), the
+// window and its size (x11_window.cpp), and the present (x11_present.cpp).
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/scaling.h"
+
+struct X11State {
+  // Connection and window
+  Display* display = nullptr;
+  Window window = 0;  // 0 once another client destroyed it
+  GC gc = nullptr;
+  Visual* visual = nullptr;
+  int depth = 0;
+  Atom wmProtocols = 0, wmDelete = 0;
+
+  // Size and place
+  int scale = 1;              // of the window when not fullscreen
+  int width = 0, height = 0;  // the window's, from its last ConfigureNotify
+  PictureLayout layout;       // where the picture stands in it
+  bool fullscreen = false;
+  bool wmFullscreen = false;  // asked of the window manager, not done by hand
+  int windowedX = 0, windowedY = 0; // restored when fullscreen ends by hand
+
+  // Upload of one 1024 x 768 page
+  XImage* image = nullptr;
+  bool shm = false;                // image lives in a shared segment
+  XShmSegmentInfo segment = {};
+  bool direct = false;             // page pixels can be sent as they are
+  std::vector<uint32_t> converted; // the image's data otherwise
+  const Page* shown = nullptr;     // repainted on Expose and after a resize
+
+  // Enlarging in the server: the page goes to a pixmap, RENDER scales it
+  // onto the window with the nearest filter.
+  bool render = false;
+  Pixmap pixmap = 0;
+  Picture source = 0, target = 0;
+  int sourceScale = 0; // the scale the source's transform is set for
+
+  // Enlarging on the client: bands of scaled rows.
+  XImage* band = nullptr;
+  XShmSegmentInfo bandSegment = {};
+  bool bandShm = false;
+  std::vector<uint32_t> bandMemory;
+  int bandScale = 0;
+};
+
+extern X11State x11;
+
+// x11_window.cpp
+bool createWindow(const std::string& title);
+void x11SetTitle(const std::string& title);
+void toggleFullscreen();
+void windowConfigured(int width, int height); // a ConfigureNotify of ours
+
+// x11_present.cpp
+bool createImage(std::string& error);
+bool setUpScaling();  // RENDER where offered; false only on a hard failure
+void closeImage();
+void x11Present(const Page& page);
+void repaint();       // the page shown last, with the border cleared
+
+// x11_keys.cpp
+void keyPressed(XKeyEvent& event);
+void keyReleased(XKeyEvent& event);
+
+// x11.cpp
+extern unsigned long xErrorCount(); // errors seen so far on any connection
