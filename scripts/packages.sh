@@ -23,3 +23,6 @@ ensure_packages() {
   # shellcheck disable=SC2086
   DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
 }
+# The browser build and its tests (scripts/web, the web stage of scripts/test).
+web_packages="emscripten nodejs python3 zlib1g-dev libgtest-dev console-data console-setup-linux"
+web_test_packages="chromium chromium-driver python3-selenium"

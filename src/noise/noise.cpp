@@ -6,10 +6,10 @@
 // tests/gen/noise_test.cpp checks it against a plain reading.
 #include "noise/noise.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "base/bit_cast.h"
 #include "base/rounding.h"
 #include "noise/octave.h"
 #include "noise/random.h"
@@ -35,7 +35,7 @@ int tableIndex(int table) { return table >= 1 && table <= 10 ? table : 0; }
 
 // For a normal v (every scale of 1 or more): no mantissa bits set.
 inline bool isPowerOfTwo(double v) {
-  return (std::bit_cast<uint64_t>(v) & ((uint64_t(1) << 52) - 1)) == 0;
+  return (bitCast<uint64_t>(v) & ((uint64_t(1) << 52) - 1)) == 0;
 }
 
 // The callers ask with a few (scale, wrap) pairs over and over: each pair's
@@ -45,8 +45,8 @@ thread_local OctavePlan plans[keptPlans];
 thread_local int nextPlan = 0;
 
 const OctavePlan& keptPlan(double scale, double wrapWidth, double wrapHeight) {
-  const uint64_t s = std::bit_cast<uint64_t>(scale), w = std::bit_cast<uint64_t>(wrapWidth),
-                 h = std::bit_cast<uint64_t>(wrapHeight);
+  const uint64_t s = bitCast<uint64_t>(scale), w = bitCast<uint64_t>(wrapWidth),
+                 h = bitCast<uint64_t>(wrapHeight);
   for (const OctavePlan& plan : plans)
     if (plan.count != 0 && plan.scaleBits == s && plan.widthBits == w && plan.heightBits == h)
       return plan;
@@ -69,9 +69,9 @@ double noise_detail::unplannedSum(const NoiseTable& table, double x, double y, d
 
 void noise_detail::makeOctavePlan(OctavePlan& plan, double scale, double wrapWidth,
                                   double wrapHeight) {
-  plan.scaleBits = std::bit_cast<uint64_t>(scale);
-  plan.widthBits = std::bit_cast<uint64_t>(wrapWidth);
-  plan.heightBits = std::bit_cast<uint64_t>(wrapHeight);
+  plan.scaleBits = bitCast<uint64_t>(scale);
+  plan.widthBits = bitCast<uint64_t>(wrapWidth);
+  plan.heightBits = bitCast<uint64_t>(wrapHeight);
   // Every s is then a power of two, 1 / s is exact (and doubles exactly as s
   // halves), and the product rounds exactly like the quotient.
   plan.byInverse = isPowerOfTwo(scale);
@@ -190,7 +190,7 @@ thread_local int contrastNext = 0;
 } // namespace
 
 uint8_t contrastCurve(uint8_t v, double offset, double base) {
-  const uint64_t o = std::bit_cast<uint64_t>(offset), b = std::bit_cast<uint64_t>(base);
+  const uint64_t o = bitCast<uint64_t>(offset), b = bitCast<uint64_t>(base);
   for (const ContrastTable& t : contrast)
     if (t.filled && t.offset == o && t.base == b) return t.value[v];
   ContrastTable& t = contrast[contrastNext];

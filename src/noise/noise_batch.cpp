@@ -6,6 +6,7 @@
 // whose lattice index leaves the fast rounding range take the plain octave.
 #include <atomic>
 #include <cmath>
+#include <initializer_list>
 
 #include "noise/noise.h"
 #include "noise/octave.h"
@@ -283,6 +284,9 @@ bool useNoiseBatchPath(NoiseBatchPath path) {
 
 NoiseBatchPath noiseBatchPath() {
   RowFunction f = chosenRow.load(std::memory_order_relaxed);
+#if !QUORVANE_NOISE_SSE2
+  (void)f; // only the plain row is built (the browser's WebAssembly)
+#endif
 #if QUORVANE_NOISE_AVX2
   if (f == avx2Row) return NoiseBatchPath::Avx2;
 #endif

@@ -96,9 +96,17 @@ int writeTemporary(const std::string& target, const void* data, size_t size, con
 int claimName(const std::string& temporary, const std::string& name, bool& moved) {
   moved = false;
   if (link(temporary.c_str(), name.c_str()) == 0) return 0;
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  // The browser's in-memory file system answers EMLINK for every link.
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) return errno;
+#if defined(RENAME_NOREPLACE)
   if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0)
     return errno;
+#else
+  // No renameat2 there either; the game is that file system's only writer,
+  // so looking first is as safe.
+  if (access(name.c_str(), F_OK) == 0) return EEXIST;
+  if (rename(temporary.c_str(), name.c_str()) != 0) return errno;
+#endif
   moved = true;
   return 0;
 }

@@ -11,6 +11,13 @@
 
 namespace {
 
+// The browser build has no threads: there a shot is written as it is queued.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool writerThread = false;
+#else
+constexpr bool writerThread = true;
+#endif
+
 struct ShotJob {
   ScreenPicture picture;
   std::string fileName;
@@ -58,6 +65,10 @@ void queueShot(ScreenPicture&& picture, const std::string& fileName) {
   // The last thread has left its loop; joining it here takes no time.
   if (writer.thread.joinable()) writer.thread.join();
   writer.running = true;
+  if (!writerThread) {
+    hold.unlock();
+    return writeQueuedShots();
+  }
   writer.thread = std::thread(writeQueuedShots);
 }
 

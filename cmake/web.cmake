@@ -1,0 +1,69 @@
+# The browser build, configured with emcmake: every layer compiled to
+# WebAssembly, zlib from its source tree, the page in build-web/ and the
+# test suites run under node. The native configuration never reads this.
+enable_language(C)
+
+set(QUORVANE_ZLIB_SOURCE "" CACHE PATH "Unpacked zlib source tree (emscripten cannot use the system's)")
+if(NOT EXISTS "${QUORVANE_ZLIB_SOURCE}/deflate.c")
+  message(FATAL_ERROR "QUORVANE_ZLIB_SOURCE must name an unpacked zlib source tree")
+endif()
+if(DEFINED ENV{CI} AND "$ENV{CI}" STREQUAL "true")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Werror>)
+endif()
+
+file(GLOB zlib_sources ${QUORVANE_ZLIB_SOURCE}/*.c)
+add_library(quorvane_zlib STATIC ${zlib_sources})
+target_include_directories(quorvane_zlib PUBLIC ${QUORVANE_ZLIB_SOURCE})
+target_compile_definitions(quorvane_zlib PRIVATE HAVE_UNISTD_H HAVE_STDARG_H)
+target_compile_options(quorvane_zlib PRIVATE -w -O2)
+
+include(cmake/quorvane.cmake)
+
+# The layers of the native build, bottom first, each linking the one below;
+# X11 and the X selections stay out, the browser backend comes in.
+set(web_layers base platform noise world gen nav fx shot ui app)
+set(below "")
+foreach(layer IN LISTS web_layers)
+  if(layer STREQUAL "platform")
+    quorvane_library(platform src/platform EXCLUDE x11.cpp clipboard.cpp)
+    file(GLOB web_backend_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
+    target_sources(quorvane_platform PRIVATE ${web_backend_sources})
+    target_link_libraries(quorvane_platform PUBLIC quorvane_zlib)
+    target_compile_definitions(quorvane_platform PRIVATE QUORVANE_FONT_DIR="")
+  elseif(layer STREQUAL "app")
+    quorvane_library(app src/app EXCLUDE main.cpp)
+  else()
+    quorvane_library(${layer} src/${layer})
+  endif()
+  if(below)
+    target_link_libraries(quorvane_${layer} PUBLIC quorvane_${below})
+  endif()
+  set(below ${layer})
+endforeach()
+
+# The console fonts go into the module where the font loader looks for them.
+set(web_fonts "")
+foreach(font cp865-8x8.psf.gz Uni2-VGA8.psf.gz iso01.f08.psf.gz)
+  if(NOT EXISTS /usr/share/consolefonts/${font})
+    message(FATAL_ERROR "/usr/share/consolefonts/${font} is missing (packages console-data, console-setup-linux)")
+  endif()
+  list(APPEND web_fonts "SHELL:--embed-file /usr/share/consolefonts/${font}@/usr/share/consolefonts/${font}")
+endforeach()
+
+# Sleeps unwind to the browser (ASYNCIFY), so the frame cycle, the title
+# screen and the console's pauses run unchanged. One thread: threads would
+# need a cross-origin isolated page.
+add_executable(quorvane ${CMAKE_SOURCE_DIR}/web/main.cpp)
+target_link_libraries(quorvane PRIVATE quorvane_app)
+target_link_options(quorvane PRIVATE ${web_fonts}
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=67108864
+  -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js
+  "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/page.js")
+set_target_properties(quorvane PROPERTIES SUFFIX ".js" LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page.js)
+add_custom_command(TARGET quorvane POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html)
+
+if(QUORVANE_TESTS)
+  include(cmake/web_tests.cmake)
+endif()

@@ -1,0 +1,207 @@
+// The browser backend. The game's frame cycle runs as it does on X11: every
+// sleep unwinds to the browser (the module is built with ASYNCIFY), which
+// paints the canvas, runs the page's event handlers and resumes the game.
+#include "platform/web/web.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/web_text.h"
+
+namespace {
+
+// Canvas ---------------------------------------------------------------------
+
+EM_JS(void, putCanvasImage, (const uint8_t* rgba), {
+  const page = Module.page;
+  if (!page.context) {
+    page.context = Module.canvas.getContext('2d', {alpha : false});
+    page.image = page.context.createImageData(1024, 768);
+  }
+  page.image.data.set(HEAPU8.subarray(rgba, rgba + 1024 * 768 * 4));
+  page.context.putImageData(page.image, 0, 0);
+});
+
+EM_JS(void, setDocumentTitle, (const char* title), { document.title = UTF8ToString(title); });
+
+// Canvas bytes are R, G, B, A in memory order; the page's pixels 0xAARRGGBB.
+std::vector<uint8_t> canvasBytes(static_cast<size_t>(screenWidth) * screenHeight * 4);
+
+void webPresent(const Page& page) {
+  uint8_t* out = canvasBytes.data();
+  for (uint32_t p : page.pixels) {
+    out[0] = static_cast<uint8_t>(p >> 16);
+    out[1] = static_cast<uint8_t>(p >> 8);
+    out[2] = static_cast<uint8_t>(p);
+    out[3] = 0xFF;
+    out += 4;
+  }
+  putCanvasImage(canvasBytes.data());
+}
+
+bool webOpen(const std::string& title, std::string&) {
+  setDocumentTitle(title.c_str());
+  return true;
+}
+void webSetTitle(const std::string& title) { setDocumentTitle(title.c_str()); }
+void webClose() {}
+
+// Keyboard -------------------------------------------------------------------
+
+// A string made by the page for the module, taken over and freed here.
+std::string takeString(char* text) {
+  if (!text) return {};
+  std::string result(text);
+  std::free(text);
+  return result;
+}
+
+EM_JS(char*, nextKeyEvent, (), {
+  const e = Module.page.nextEvent();
+  if (!e) return 0;
+  const text = e.join('\t');
+  const size = lengthBytesUTF8(text) + 1;
+  const out = _malloc(size);
+  stringToUTF8(text, out, size);
+  return out;
+});
+
+// One queued event: "down<TAB>code<TAB>key<TAB>ctrl"; down 2 is focus loss.
+void handleKeyEvent(const std::string& event) {
+  size_t a = event.find('\t'), b = event.find('\t', a + 1), c = event.rfind('\t');
+  if (a == std::string::npos || b == std::string::npos || c <= b) return;
+  const std::string down = event.substr(0, a);
+  if (down == "2") {
+    releaseAllKeys();
+    return;
+  }
+  const std::string code = event.substr(a + 1, b - a - 1);
+  const std::string key = event.substr(b + 1, c - b - 1);
+  setKeyHeld(heldScanCodeOf(code), down == "1");
+  if (down != "1") return;
+  KeyEntry entry = keyBufferEntryOf(key, event.substr(c + 1) == "1");
+  if (!entry.text.empty()) postKey(entry.text);
+  else if (entry.posted) markKeyPosted();
+}
+
+void webPoll() {
+  for (std::string event = takeString(nextKeyEvent()); !event.empty();
+       event = takeString(nextKeyEvent()))
+    handleKeyEvent(event);
+}
+
+// Clock ----------------------------------------------------------------------
+
+EM_JS(double, wallClockOffset, (), { return (Date.now() - performance.now()) / 1000; });
+
+// performance.now() is monotonic; offset once to read the wall clock, as the
+// X11 backend's clock does.
+double webClock() {
+  static const double offset = wallClockOffset();
+  return emscripten_get_now() / 1000 + offset;
+}
+
+void webSleep(int milliseconds) { emscripten_sleep(milliseconds > 0 ? milliseconds : 0); }
+
+// Address --------------------------------------------------------------------
+
+EM_JS(char*, addressFragment, (int pending), {
+  const hash = pending ? Module.page.takeTravel() : location.hash;
+  if (hash === null) return 0;
+  const size = lengthBytesUTF8(hash) + 1;
+  const out = _malloc(size);
+  stringToUTF8(hash, out, size);
+  return out;
+});
+
+EM_JS(void, replaceFragment, (const char* fragment), {
+  history.replaceState(history.state, "",
+                       location.pathname + location.search + '#' + UTF8ToString(fragment));
+});
+
+// Storage --------------------------------------------------------------------
+
+EM_JS(void, mountKept, (const char* directory), {
+  const kept = Module.kept = {ready : false, ok : false};
+  const path = UTF8ToString(directory);
+  try {
+    FS.mkdir(path);
+  } catch (e) {
+  }
+  try {
+    FS.mount(IDBFS, {}, path);
+    FS.syncfs(true, error => {
+      kept.ok = !error;
+      kept.ready = true;
+    });
+  } catch (e) {
+    kept.ready = true;
+  }
+});
+
+EM_JS(int, keptState, (), { return Module.kept.ready ? (Module.kept.ok ? 1 : 0) : -1; });
+
+// Downloads and clipboard --------------------------------------------------
+
+EM_JS(void, downloadFile, (const char* path, const char* name), {
+  const bytes = FS.readFile(UTF8ToString(path));
+  const url = URL.createObjectURL(new Blob([bytes], {type : 'application/octet-stream'}));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = UTF8ToString(name);
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
+});
+
+// Without a page (the test suites under node) nothing is ever pasted.
+EM_JS(char*, pastedText, (), {
+  const text = Module.page ? Module.page.takePaste() : "";
+  const size = lengthBytesUTF8(text) + 1;
+  const out = _malloc(size);
+  stringToUTF8(text, out, size);
+  return out;
+});
+
+EM_JS(void, writeClipboard, (const char* text), {
+  const value = UTF8ToString(text);
+  if (typeof navigator !== "undefined" && navigator.clipboard) navigator.clipboard.writeText(value).catch(() => {});
+});
+
+} // namespace
+
+const PlatformBackend& webBackend() {
+  static const PlatformBackend backend{"web",  webOpen,  webSetTitle, webPresent,
+                                       webPoll, webClose, webClock,    webSleep};
+  return backend;
+}
+
+std::string startingPlace() { return placeFromFragment(takeString(addressFragment(0))); }
+
+bool takeTravelRequest(std::string& place) {
+  char* hash = addressFragment(1);
+  if (!hash) return false;
+  place = placeFromFragment(takeString(hash));
+  return true;
+}
+
+void showPlace(const std::string& place) { replaceFragment(fragmentFromPlace(place).c_str()); }
+
+bool keepDirectory(const std::string& directory) {
+  mountKept(directory.c_str());
+  // IndexedDB answers within a few frames; a browser that never does leaves
+  // the directory in memory only.
+  for (int waited = 0; keptState() < 0 && waited < 5000; waited += 10) emscripten_sleep(10);
+  return keptState() == 1;
+}
+
+void offerDownload(const std::string& path, const std::string& name) {
+  downloadFile(path.c_str(), name.c_str());
+}
+
+std::string takePastedText() { return takeString(pastedText()); }
+
+void copyText(const std::string& text) { writeClipboard(text.c_str()); }

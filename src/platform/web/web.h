@@ -1,0 +1,31 @@
+// The browser backend: the page on a canvas, keys from the page's keyboard
+// events, sleeps that give the browser its turn, and the browser services
+// the game's web entry uses (address fragment, storage, downloads, paste).
+// Built only by the browser build.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+const PlatformBackend& webBackend();
+
+// The address fragment's location path at start-up; "" for none.
+std::string startingPlace();
+// A location path the address was changed to since the last call, if any.
+bool takeTravelRequest(std::string& place);
+// Shows the place in the address without adding to the history.
+void showPlace(const std::string& place);
+
+// Keeps `directory` in the browser's storage: mounts it and waits for its
+// stored files. False if the browser keeps nothing (private windows). Every
+// fsync of a file in it writes the directory back before it returns, so each
+// safe write of the game's reaches the storage as it would a disk.
+bool keepDirectory(const std::string& directory);
+
+// Hands a file to the browser as a download under `name`.
+void offerDownload(const std::string& path, const std::string& name);
+// Text of the last paste into the page (UTF-8), or "".
+std::string takePastedText();
+// Puts UTF-8 text on the system clipboard; the browser may refuse silently.
+void copyText(const std::string& text);

@@ -1,0 +1,240 @@
+#!/usr/bin/python3
+"""The browser build in a real browser: Debian's headless Chromium driven by
+Selenium loads the page from a local server, and the canvas is compared with
+the native game's page of the same state.
+  browser_test.py SITE_DIR REFERENCE_TOOL
+SITE_DIR holds the built page (build-web/), REFERENCE_TOOL is web_reference
+from the native build."""
+import base64
+import functools
+import http.server
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+SITE, REFERENCE_TOOL = None, None
+SYSTEM = '4194318,4194287#512,512'  # a star system beside the start, at its middle
+WIDTH, HEIGHT = 1024, 768
+# The frame-rate line and the game clock read the real time, so they differ
+# from any other run; everything else on the page must be equal.
+CLOCK_READOUTS = [(0, 0, 216, 8), (232, 24, 808, 32)]  # x1, y1, x2, y2 (exclusive)
+COORDS_READOUT = (232, 16, 808, 24)
+
+
+def reference_page(place=None):
+    with tempfile.TemporaryDirectory() as work:
+        out = os.path.join(work, 'page.rgba')
+        subprocess.run([REFERENCE_TOOL, out] + ([place] if place else []), cwd=work, check=True,
+                       stdout=subprocess.DEVNULL, timeout=60)
+        with open(out, 'rb') as f:
+            return f.read()
+
+
+def differing_pixels(a, b, ignore=CLOCK_READOUTS):
+    """Pixels whose colour differs, outside the rectangles in `ignore`."""
+    count = 0
+    for y in range(HEIGHT):
+        row = slice(y * WIDTH * 4, (y + 1) * WIDTH * 4)
+        if a[row] == b[row]:
+            continue
+        for x in range(WIDTH):
+            i = (y * WIDTH + x) * 4
+            if a[i:i + 3] != b[i:i + 3] and not any(
+                    x1 <= x < x2 and y1 <= y < y2 for x1, y1, x2, y2 in ignore):
+                count += 1
+    return count
+
+
+def region(page, box):
+    x1, y1, x2, y2 = box
+    return b''.join(page[(y * WIDTH + x1) * 4:(y * WIDTH + x2) * 4] for y in range(y1, y2))
+
+
+def decode_png(data):
+    """R, G, B, A bytes of an 8-bit RGB or RGBA PNG."""
+    assert data[:8] == b'\x89PNG\r\n\x1a\n', 'not a PNG'
+    pos, idat, header = 8, b'', None
+    while pos < len(data):
+        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b'IHDR':
+            header = struct.unpack('>IIBBBBB', body)
+        elif kind == b'IDAT':
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour = header[:4]
+    assert depth == 8 and colour in (2, 6), header
+    channels = 3 if colour == 2 else 4
+    raw, stride, out, prior = zlib.decompress(idat), width * channels, bytearray(), bytearray(width * channels)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up, corner = prior[i], prior[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        for x in range(width):
+            px = line[x * channels:x * channels + 3]
+            out += px + b'\xff'
+        prior = line
+    assert (width, height) == (WIDTH, HEIGHT)
+    return bytes(out)
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class BrowserTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = http.server.ThreadingHTTPServer(
+            ('127.0.0.1', 0), functools.partial(QuietHandler, directory=SITE))
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.url = 'http://127.0.0.1:%d/index.html' % cls.server.server_address[1]
+        cls.start_page = reference_page()
+        cls.system_page = reference_page(SYSTEM)
+        cls.profile = tempfile.mkdtemp(prefix='quorvane-chromium-')
+        cls.downloads = os.path.join(cls.profile, 'downloads')
+        os.mkdir(cls.downloads)
+        options = webdriver.ChromeOptions()
+        options.binary_location = '/usr/bin/chromium'
+        flags = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+                 '--disable-component-update', '--disable-sync', '--window-size=1200,900',
+                 '--user-data-dir=' + os.path.join(cls.profile, 'user')]
+        if os.geteuid() == 0:
+            flags.append('--no-sandbox')  # Chromium refuses to run its sandbox as root
+        for flag in flags:
+            options.add_argument(flag)
+        options.add_experimental_option('prefs', {'download.default_directory': cls.downloads,
+                                                  'download.prompt_for_download': False})
+        cls.driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+        cls.driver.execute_cdp_cmd('Page.setDownloadBehavior',
+                                   {'behavior': 'allow', 'downloadPath': cls.downloads})
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.shutdown()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    # Helpers ---------------------------------------------------------------
+
+    def wait_until(self, condition, what, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            value = condition()
+            if value:
+                return value
+            time.sleep(0.1)
+        self.fail('timed out waiting for ' + what)
+
+    def open_game(self, fragment=''):
+        """A fresh load of the page, past the title screen with a key."""
+        d = self.driver
+        d.get('about:blank')
+        d.get(self.url + fragment)
+        # The game names the window once it opens it, before the title.
+        self.wait_until(lambda: d.title == 'Quorvane Client', 'the window to open')
+        d.find_element('id', 'screen').click()
+        ActionChains(d).send_keys('q').perform()
+        self.wait_until(lambda: d.execute_script('return location.hash') != '', 'the first frame')
+
+    def canvas(self):
+        data = self.driver.execute_script('''
+            const bytes = document.getElementById('screen').getContext('2d')
+                .getImageData(0, 0, 1024, 768).data;
+            let text = '';
+            for (let i = 0; i < bytes.length; i += 32768)
+              text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+            return btoa(text);''')
+        return base64.b64decode(data)
+
+    def assert_canvas_becomes(self, page, what, timeout=20):
+        """The canvas settles to `page` (the blend into a new view takes a moment)."""
+        deadline, last = time.monotonic() + timeout, None
+        while time.monotonic() < deadline:
+            last = differing_pixels(self.canvas(), page)
+            if last == 0:
+                return
+            time.sleep(0.25)
+        self.fail('%s: %d pixels differ from the native page' % (what, last))
+
+    def hash(self):
+        return self.driver.execute_script('return decodeURIComponent(location.hash)')
+
+    # Tests -----------------------------------------------------------------
+
+    def test_start_view_equals_the_native_page(self):
+        self.open_game()
+        self.assert_canvas_becomes(self.start_page, 'start view')
+        self.assertEqual(self.hash(), '#4194312,4194292')
+
+    def test_fragment_opens_its_place_and_a_changed_one_travels(self):
+        self.open_game('#' + SYSTEM)
+        self.assert_canvas_becomes(self.system_page, 'star system opened by the address')
+        self.assertEqual(self.hash(), '#' + SYSTEM)
+        self.open_game()
+        self.assert_canvas_becomes(self.start_page, 'start view')
+        self.driver.execute_script('location.hash = arguments[0]', SYSTEM)
+        self.assert_canvas_becomes(self.system_page, 'star system after the address changed')
+
+    def test_held_w_moves_the_craft(self):
+        self.open_game()
+        self.assert_canvas_becomes(self.start_page, 'start view')
+        ActionChains(self.driver).key_down('w').pause(1.0).key_up('w').perform()
+        moved = self.canvas()
+        self.assertNotEqual(region(moved, COORDS_READOUT), region(self.start_page, COORDS_READOUT),
+                            'the coordinates did not change')
+        self.assertGreater(differing_pixels(moved, self.start_page), 1000, 'the view did not move')
+
+    def test_f10_downloads_the_windows_picture(self):
+        self.open_game()
+        self.assert_canvas_becomes(self.start_page, 'start view')
+        ActionChains(self.driver).send_keys(Keys.F10).perform()
+        names = self.wait_until(lambda: [n for n in os.listdir(self.downloads)
+                                         if n.startswith('shot') and n.endswith('.png')],
+                                'the screenshot download')
+        self.assertRegex(names[0], r'^shot\d{5}\.png$')
+        time.sleep(0.5)  # the download is renamed into place once complete
+        with open(os.path.join(self.downloads, names[0]), 'rb') as f:
+            picture = decode_png(f.read())
+        self.assertEqual(differing_pixels(picture, self.start_page), 0)
+
+    def test_stored_bookmark_survives_a_reload(self):
+        self.open_game('#' + SYSTEM)
+        self.assert_canvas_becomes(self.system_page, 'star system')
+        ActionChains(self.driver).key_down(Keys.CONTROL).key_down('1').pause(0.3) \
+            .key_up('1').key_up(Keys.CONTROL).perform()
+        time.sleep(1.5)  # the write-back to the browser's storage is asynchronous
+        self.open_game()
+        self.assert_canvas_becomes(self.start_page, 'start view after the reload')
+        ActionChains(self.driver).key_down('1').pause(0.3).key_up('1').perform()
+        self.wait_until(lambda: self.hash() == '#' + SYSTEM, 'the jump to the bookmark')
+        self.assert_canvas_becomes(self.system_page, 'star system reached by the bookmark')
+
+
+if __name__ == '__main__':
+    SITE, REFERENCE_TOOL = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=sys.argv[:1], verbosity=2)
