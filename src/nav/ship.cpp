@@ -131,7 +131,7 @@ void actionKeys(Ship& ship, ViewGrid& grid, const FrameInput& input, NavEvents& 
   }
   // A Space or Ctrl+X of this step may have moved the craft to another
   // level; a bookmark names where it is now.
-  if (!navigation.buildMode) bookmarkKeys(roundInt(ship.x), roundInt(ship.y), input);
+  if (!navigation.buildMode) bookmarkKeys(roundInt(ship.x), roundInt(ship.y), input, events);
 }
 
 } // namespace
@@ -150,6 +150,7 @@ void navigationStep(Ship& ship, ViewGrid& grid, double dt, const FrameInput& inp
   solidCellRule(ship);
   applyEdges(ship, grid, events);
   if (timerElapsed(navigation.actionTimer)) actionKeys(ship, grid, input, events);
+  foreseeOrbitEntry(ship);
 }
 
 void moveShip(Ship& ship, double dt, NavEvents& events) {
