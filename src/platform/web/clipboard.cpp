@@ -43,11 +43,11 @@ void appendUtf8(std::string& out, uint32_t code) {
 
 } // namespace
 
-std::string clipboardGet(int selection) {
+std::string webClipboardGet(int selection) {
   return selection == selectionClipboard ? cp437FromBrowser(takePastedText()) : std::string();
 }
 
-int clipboardSet(const std::string& text, int selection) {
+int webClipboardSet(const std::string& text, int selection) {
   const std::string line = text.substr(0, text.find('\0'));
   if (selection != selectionClipboard || line.empty()) return 0;
   std::string utf8;
@@ -56,7 +56,4 @@ int clipboardSet(const std::string& text, int selection) {
   return 1;
 }
 
-void serveSelection(int) {}
-bool releaseSelections() { return true; }
-void shutdownClipboard() {}
-int clipboardServersRunning() { return 0; }
+void webClipboardShutdown() {}

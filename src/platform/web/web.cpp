@@ -174,8 +174,10 @@ EM_JS(void, writeClipboard, (const char* text), {
 } // namespace
 
 const PlatformBackend& webBackend() {
-  static const PlatformBackend backend{"web",  webOpen,  webSetTitle, webPresent,
-                                       webPoll, webClose, webClock,    webSleep};
+  static const PlatformBackend backend{"web",    webOpen,         webSetTitle,
+                                       webPresent, webPoll,      webClose,
+                                       webClock,   webSleep,     webClipboardGet,
+                                       webClipboardSet, webClipboardShutdown};
   return backend;
 }
 

@@ -29,3 +29,9 @@ void offerDownload(const std::string& path, const std::string& name);
 std::string takePastedText();
 // Puts UTF-8 text on the system clipboard; the browser may refuse silently.
 void copyText(const std::string& text);
+
+// The backend's clipboard: CLIPBOARD only, through the page's paste event and
+// the browser's clipboard; nothing to serve or shut down.
+std::string webClipboardGet(int selection);
+int webClipboardSet(const std::string& text, int selection);
+void webClipboardShutdown();
