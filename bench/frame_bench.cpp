@@ -157,6 +157,7 @@ void BM_Present(benchmark::State& state) {
     return;
   }
   usePlatform(x11Backend());
+  platform.display.scale = 1; // the scaled presents are BM_PresentScaled
   std::string error;
   if (!openWindow("bench", error)) {
     state.SkipWithError(error.c_str());

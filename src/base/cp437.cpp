@@ -1,6 +1,8 @@
 // The code page 437 table and its reverse lookups.
 #include "base/cp437.h"
 
+#include "base/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -72,4 +74,31 @@ int latin1FromCp437(uint8_t code) {
   uint32_t u = unicodeOf(code);
   if (u > 0xFF || (u >= 0x7F && u < 0xA0)) return -1;
   return static_cast<int>(u);
+}
+
+std::string cp437FromPaste(std::string_view bytes) {
+  std::string text;
+  std::u32string codes;
+  if (decodeUtf8(bytes, codes)) {
+    for (char32_t code : codes) {
+      // Latin-1 is Unicode's first 256 codes; its path keeps the controls.
+      int c = code <= 0xFF ? cp437FromLatin1(static_cast<uint8_t>(code)) : cp437FromUnicode(code);
+      if (c >= 0) text.push_back(static_cast<char>(c));
+    }
+    return text;
+  }
+  for (char b : bytes) {
+    int c = cp437FromLatin1(static_cast<unsigned char>(b));
+    if (c >= 0) text.push_back(static_cast<char>(c));
+  }
+  return text;
+}
+
+std::string latin1FromCp437Text(std::string_view text) {
+  std::string bytes;
+  for (char c : text) {
+    int b = latin1FromCp437(static_cast<unsigned char>(c));
+    bytes.push_back(b >= 0 ? static_cast<char>(b) : '?');
+  }
+  return bytes;
 }

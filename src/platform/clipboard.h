@@ -1,25 +1,20 @@
-// Copy and paste through the X selections, each operation on its own X
-// connection and each offer served by its own thread.
+// Copy and paste of the X selections through the platform's backend: the X11
+// backend serves them from threads of their own, the headless one keeps a
+// string for each.
 #pragma once
 
 #include <string>
 
 constexpr int selectionPrimary = 1;
 constexpr int selectionSecondary = 2;
-constexpr int selectionClipboard = 3;
+constexpr int selectionClipboard = 3; // any other number means this one
 
-// The selection's text in code page 437 (pasted UTF-8 or Latin-1, at most
-// 64 KiB of it), or "" when there is none or its owner does not answer
-// within about a second.
+// The selection's text in code page 437 (on X11 at most 64 KiB of a pasted
+// UTF-8 or Latin-1 text), or "" when there is none or its owner does not
+// answer within about a second.
 std::string clipboardGet(int selection);
-// Offers the text (up to its first NUL) as Latin-1 STRING; 1 once a serving
-// thread owns the selection, 0 for no text or when it could not be taken.
+// Offers the text up to its first NUL; 1 once the selection holds it, 0 for
+// no text or when it could not be taken.
 int clipboardSet(const std::string& text, int selection);
-// The body of a serving thread: answers for the selection until another
-// program takes it over or the bridge shuts down.
-void serveSelection(int selection);
-bool releaseSelections(); // false when the display cannot be opened
-// Stops and joins every serving thread within about a second, frees the
-// texts and leaves the bridge as at start-up.
+// Ends the serving of every offer and forgets the texts.
 void shutdownClipboard();
-int clipboardServersRunning(); // serving threads not yet ended

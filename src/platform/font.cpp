@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
+#include "base/utf8.h"
 #include "platform/platform.h"
 #include "platform/psf.h"
 
@@ -66,21 +68,9 @@ void readPsf1Table(const uint8_t* p, size_t size, PsfFont& font) {
   }
 }
 
-// One UTF-8 character at p[pos]; advances pos. Malformed bytes give -1.
-int64_t decodeUtf8(const uint8_t* p, size_t size, size_t& pos) {
-  uint8_t lead = p[pos++];
-  int extra = lead < 0x80 ? 0 : lead >= 0xF0 && lead < 0xF8 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (extra < 0) return -1;
-  uint32_t v = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (int i = 0; i < extra; ++i) {
-    if (pos >= size || (p[pos] & 0xC0) != 0x80) return -1;
-    v = v << 6 | (p[pos++] & 0x3F);
-  }
-  return v;
-}
-
 // PSF2 table: UTF-8 per glyph, 0xFE opens a sequence (skipped), 0xFF ends it.
 void readPsf2Table(const uint8_t* p, size_t size, PsfFont& font) {
+  const std::string_view text(reinterpret_cast<const char*>(p), size);
   size_t pos = 0;
   for (int g = 0; g < font.glyphCount && pos < size; ++g) {
     bool sequence = false;
@@ -94,7 +84,7 @@ void readPsf2Table(const uint8_t* p, size_t size, PsfFont& font) {
         ++pos;
         continue;
       }
-      int64_t v = decodeUtf8(p, size, pos);
+      int32_t v = decodeUtf8Char(text, pos);
       if (v >= 0 && !sequence) font.unicode.push_back({static_cast<uint32_t>(v), g});
     }
   }

@@ -1,5 +1,6 @@
 // The headless backend: pages stay in memory, keys come from tests, and the
 // clock moves only when a test or a sleep moves it, so runs are repeatable.
+#include "platform/clipboard.h"
 #include "platform/platform.h"
 
 static bool headlessOpen(const std::string&, std::string&) { return true; }
@@ -12,10 +13,26 @@ static void headlessSleep(int milliseconds) {
   if (milliseconds > 0) platform.fakeNow += milliseconds / 1000.0;
 }
 
+static std::string& headlessSelection(int selection) {
+  if (selection < selectionPrimary || selection > selectionClipboard) selection = selectionClipboard;
+  return platform.clipboardText[selection];
+}
+static std::string headlessClipboardGet(int selection) { return headlessSelection(selection); }
+static int headlessClipboardSet(const std::string& text, int selection) {
+  const std::string line = text.substr(0, text.find('\0'));
+  if (line.empty()) return 0;
+  headlessSelection(selection) = line;
+  return 1;
+}
+static void headlessClipboardShutdown() {
+  for (std::string& text : platform.clipboardText) text.clear();
+}
+
 const PlatformBackend& headlessBackend() {
-  static const PlatformBackend backend{"headless",      headlessOpen,  headlessSetTitle,
-                                       headlessPresent, headlessPoll,  headlessClose,
-                                       headlessClock,   headlessSleep};
+  static const PlatformBackend backend{
+      "headless",    headlessOpen,  headlessSetTitle,      headlessPresent,      headlessPoll,
+      headlessClose, headlessClock, headlessSleep,         headlessClipboardGet, headlessClipboardSet,
+      headlessClipboardShutdown};
   return backend;
 }
 

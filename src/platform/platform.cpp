@@ -2,6 +2,7 @@
 // cursor, the key buffer and held state.
 #include "platform/platform.h"
 
+#include "platform/clipboard.h"
 #include "platform/draw.h"
 
 #include <algorithm>
@@ -177,4 +178,20 @@ bool takeKeyPosted() {
   bool posted = platform.keyPosted;
   platform.keyPosted = false;
   return posted;
+}
+
+// Clipboard ----------------------------------------------------------------
+
+std::string clipboardGet(int selection) {
+  if (!platform.backend) usePlatform(headlessBackend());
+  return platform.backend->clipboardGet(selection);
+}
+
+int clipboardSet(const std::string& text, int selection) {
+  if (!platform.backend) usePlatform(headlessBackend());
+  return platform.backend->clipboardSet(text, selection);
+}
+
+void shutdownClipboard() {
+  if (platform.backend) platform.backend->clipboardShutdown();
 }

@@ -44,6 +44,10 @@ struct PlatformBackend {
   void (*close)();
   double (*clock)();                 // program clock, seconds
   void (*sleep)(int milliseconds);
+  // Clipboard (platform/clipboard.h)
+  std::string (*clipboardGet)(int selection);
+  int (*clipboardSet)(const std::string& text, int selection);
+  void (*clipboardShutdown)();
 };
 
 struct Platform {
@@ -77,8 +81,9 @@ struct Platform {
     bool clientScaling = false; // enlarge on the client even where the server could
   } display;
 
-  // Headless clock
+  // Headless clock and clipboard
   double fakeNow = 1.0e9;
+  std::string clipboardText[4]; // [selection]: code page 437
 };
 
 extern Platform platform;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/x11_state.h"
+#include "platform/x11_clipboard.h"
 
 X11State x11;
 
@@ -172,7 +173,9 @@ void x11Poll() {
 unsigned long xErrorCount() { return xErrors; }
 
 const PlatformBackend& x11Backend() {
-  static const PlatformBackend backend{"x11",   x11Open,  x11SetTitle,        x11Present,
-                                       x11Poll, x11Close, monotonicWallClock, x11Sleep};
+  static const PlatformBackend backend{"x11",           x11Open,         x11SetTitle,
+                                       x11Present,      x11Poll,         x11Close,
+                                       monotonicWallClock, x11Sleep,     x11ClipboardGet,
+                                       x11ClipboardSet, x11ClipboardShutdown};
   return backend;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clipboard.h"
 #include "platform/platform.h"
 
 namespace {
@@ -241,4 +242,20 @@ TEST(KeyBuffer, HeldStateIgnoresCodesOutOfRange) {
   EXPECT_TRUE(keyHeld(KeyCtrl));
   releaseAllKeys();
   EXPECT_FALSE(keyHeld(KeyCtrl));
+}
+
+// The headless backend's clipboard: one string a selection, the game's own
+// code page both ways, cut at the first NUL.
+TEST(HeadlessClipboard, KeepsEachSelectionsTextUntilShutdown) {
+  usePlatform(headlessBackend());
+  EXPECT_EQ(clipboardGet(selectionClipboard), "");
+  EXPECT_EQ(clipboardSet("p\xB0", selectionPrimary), 1);
+  EXPECT_EQ(clipboardSet(std::string("c\0x", 3), 9), 1); // any other number is CLIPBOARD
+  EXPECT_EQ(clipboardSet("", selectionClipboard), 0);
+  EXPECT_EQ(clipboardSet(std::string("\0y", 2), selectionSecondary), 0);
+  EXPECT_EQ(clipboardGet(selectionPrimary), "p\xB0");
+  EXPECT_EQ(clipboardGet(selectionSecondary), "");
+  EXPECT_EQ(clipboardGet(selectionClipboard), "c");
+  shutdownClipboard();
+  EXPECT_EQ(clipboardGet(selectionPrimary), "");
 }

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/clipboard.h"
+#include "platform/x11_clipboard.h"
 #include "x11/hostile_owner.h"
 #include "x11/peer_programs.h"
 #include "x11/xvfb.h"
@@ -56,7 +56,7 @@ class ErrorHandlerOrder : public ::testing::Environment {
     { XvfbServer first; } // the harness installs its handler once, on first use
     countEscapedXErrors();
     unsetenv("DISPLAY");
-    clipboardGet(selectionClipboard); // the bridge installs its handler on first use
+    x11ClipboardGet(selectionClipboard); // the bridge installs its handler on first use
   }
 };
 const auto* errorHandlerOrder = ::testing::AddGlobalTestEnvironment(new ErrorHandlerOrder);
@@ -64,14 +64,14 @@ const auto* errorHandlerOrder = ::testing::AddGlobalTestEnvironment(new ErrorHan
 class ClipboardBridge : public ::testing::Test {
  protected:
   void SetUp() override {
-    shutdownClipboard();
+    x11ClipboardShutdown();
     REQUIRE_XVFB(*server);
     setenv("DISPLAY", server->display().c_str(), 1);
     errorsBefore = escapedXErrors();
   }
 
   void TearDown() override {
-    shutdownClipboard();
+    x11ClipboardShutdown();
     for (pid_t pid : peers) endProgram(pid);
     EXPECT_EQ(escapedXErrors(), errorsBefore) << "an X error got past the bridge";
   }
@@ -105,7 +105,7 @@ std::set<std::string> lines(const std::string& text) {
 }
 
 TEST_F(ClipboardBridge, OtherProgramsPasteTheOfferAndItsReplacement) {
-  ASSERT_EQ(clipboardSet("abc", selectionClipboard), 1);
+  ASSERT_EQ(x11ClipboardSet("abc", selectionClipboard), 1);
   EXPECT_EQ(xclipOutput("STRING"), "abc");
   EXPECT_EQ(runProgram({"xsel", "-b", "-o"}, 5000).output, "abc");
   EXPECT_EQ(lines(xclipOutput("TARGETS")), (std::set<std::string>{"TARGETS", "STRING"}));
@@ -115,7 +115,7 @@ TEST_F(ClipboardBridge, OtherProgramsPasteTheOfferAndItsReplacement) {
   EXPECT_EQ(other.output, "");
   EXPECT_NE(other.exitStatus, 0);
 
-  ASSERT_EQ(clipboardSet("abcd", selectionClipboard), 1);
+  ASSERT_EQ(x11ClipboardSet("abcd", selectionClipboard), 1);
   EXPECT_EQ(xclipOutput("STRING"), "abcd");
   EXPECT_TRUE(waitUntil([] { return clipboardServersRunning() == 1; }, 2000))
       << "the replaced serving thread did not end";
@@ -124,10 +124,10 @@ TEST_F(ClipboardBridge, OtherProgramsPasteTheOfferAndItsReplacement) {
 // Giving up the selections at exit must not clear one that another program
 // has taken over meanwhile.
 TEST_F(ClipboardBridge, TakeoverEndsTheServerAndShutdownLeavesItAlone) {
-  ASSERT_EQ(clipboardSet("ours", selectionClipboard), 1);
+  ASSERT_EQ(x11ClipboardSet("ours", selectionClipboard), 1);
   pid_t xclip = offerWithXclip("theirs");
   EXPECT_TRUE(waitUntil([] { return clipboardServersRunning() == 0; }, 2000));
-  shutdownClipboard();
+  x11ClipboardShutdown();
   EXPECT_TRUE(programRunning(xclip));
   EXPECT_EQ(xclipOutput("STRING"), "theirs");
 }
@@ -143,7 +143,7 @@ TEST_F(ClipboardBridge, OffersCodePage437AsLatin1) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.pasted);
-    ASSERT_EQ(clipboardSet(row.offer, selectionClipboard), 1);
+    ASSERT_EQ(x11ClipboardSet(row.offer, selectionClipboard), 1);
     EXPECT_EQ(xclipOutput("STRING"), row.pasted);
   }
 }
@@ -163,7 +163,7 @@ TEST_F(ClipboardBridge, PastesWhatXclipOffersInCodePage437) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.offered);
     offerWithXclip(row.offered);
-    EXPECT_EQ(clipboardGet(selectionClipboard), row.pasted);
+    EXPECT_EQ(x11ClipboardGet(selectionClipboard), row.pasted);
     endPeers();
   }
 }
@@ -174,7 +174,7 @@ TEST_F(ClipboardBridge, LargeIncrementalOfferIsCutAndItsOwnerKeepsServing) {
   pid_t xclip = offerWithXclip(big);
 
   Clock::time_point start = Clock::now();
-  std::string pasted = clipboardGet(selectionClipboard);
+  std::string pasted = x11ClipboardGet(selectionClipboard);
   std::printf("3 MiB incremental paste: %.3f s\n", secondsSince(start));
   EXPECT_EQ(pasted.size(), 65536u);
   EXPECT_TRUE(pasted == big.substr(0, 65536)) << "not the first 64 KiB";
@@ -187,8 +187,8 @@ TEST_F(ClipboardBridge, LargeIncrementalOfferIsCutAndItsOwnerKeepsServing) {
 
 TEST_F(ClipboardBridge, NoOwnerGivesEmptyAtOnce) {
   Clock::time_point start = Clock::now();
-  EXPECT_EQ(clipboardGet(selectionClipboard), "");
-  EXPECT_EQ(clipboardGet(selectionPrimary), "");
+  EXPECT_EQ(x11ClipboardGet(selectionClipboard), "");
+  EXPECT_EQ(x11ClipboardGet(selectionPrimary), "");
   EXPECT_LT(secondsSince(start), 0.3);
 }
 
@@ -215,15 +215,15 @@ TEST_F(ClipboardBridge, HostileOwnersCostAtMostASecond) {
     HostileOwner owner;
     ASSERT_TRUE(startHostileOwner(owner, row.mode, row.bytes));
     Clock::time_point start = Clock::now();
-    std::string pasted = clipboardGet(selectionClipboard);
+    std::string pasted = x11ClipboardGet(selectionClipboard);
     double seconds = secondsSince(start);
     EXPECT_TRUE(pasted == row.pasted) << pasted.size() << " bytes pasted";
     EXPECT_LT(seconds, row.seconds);
     EXPECT_GE(owner.requestsSeen, 1);
     stopHostileOwner(owner);
   }
-  ASSERT_EQ(clipboardSet("still here", selectionClipboard), 1);
-  EXPECT_EQ(clipboardGet(selectionClipboard), "still here");
+  ASSERT_EQ(x11ClipboardSet("still here", selectionClipboard), 1);
+  EXPECT_EQ(x11ClipboardGet(selectionClipboard), "still here");
 }
 
 TEST_F(ClipboardBridge, RawLatin1BytesPasteSanely) {
@@ -231,7 +231,7 @@ TEST_F(ClipboardBridge, RawLatin1BytesPasteSanely) {
   for (int b = 1; b < 256; ++b) bytes.push_back(static_cast<char>(b));
   HostileOwner owner;
   ASSERT_TRUE(startHostileOwner(owner, HostileMode::Bytes, bytes));
-  std::string pasted = clipboardGet(selectionClipboard);
+  std::string pasted = x11ClipboardGet(selectionClipboard);
   stopHostileOwner(owner);
 
   ASSERT_GE(pasted.size(), 126u);
@@ -243,28 +243,28 @@ TEST_F(ClipboardBridge, RawLatin1BytesPasteSanely) {
 }
 
 TEST_F(ClipboardBridge, VanishedRequestorsLeaveTheOfferServed) {
-  ASSERT_EQ(clipboardSet("abc", selectionClipboard), 1);
+  ASSERT_EQ(x11ClipboardSet("abc", selectionClipboard), 1);
   ASSERT_TRUE(sendRequestsForVanishedWindows("CLIPBOARD"));
   EXPECT_EQ(xclipOutput("STRING"), "abc");
   EXPECT_EQ(clipboardServersRunning(), 1);
 }
 
 TEST_F(ClipboardBridge, AnswersRequestsThatNameNoProperty) {
-  ASSERT_EQ(clipboardSet("old style", selectionClipboard), 1);
+  ASSERT_EQ(x11ClipboardSet("old style", selectionClipboard), 1);
   EXPECT_EQ(pasteWithoutProperty("CLIPBOARD"), "old style");
 }
 
 TEST_F(ClipboardBridge, PastesItsOwnOffersPerSelection) {
-  ASSERT_EQ(clipboardSet("p\x82", selectionPrimary), 1);
-  ASSERT_EQ(clipboardSet("s", selectionSecondary), 1);
-  ASSERT_EQ(clipboardSet("c", 9), 1); // any other number is CLIPBOARD
-  EXPECT_EQ(clipboardSet("", selectionClipboard), 0);
-  EXPECT_EQ(clipboardSet(std::string("\0x", 2), selectionClipboard), 0);
+  ASSERT_EQ(x11ClipboardSet("p\x82", selectionPrimary), 1);
+  ASSERT_EQ(x11ClipboardSet("s", selectionSecondary), 1);
+  ASSERT_EQ(x11ClipboardSet("c", 9), 1); // any other number is CLIPBOARD
+  EXPECT_EQ(x11ClipboardSet("", selectionClipboard), 0);
+  EXPECT_EQ(x11ClipboardSet(std::string("\0x", 2), selectionClipboard), 0);
 
-  EXPECT_EQ(clipboardGet(selectionPrimary), "p\x82");
-  EXPECT_EQ(clipboardGet(selectionSecondary), "s");
-  EXPECT_EQ(clipboardGet(selectionClipboard), "c") << "an empty offer replaced the last one";
-  EXPECT_EQ(clipboardGet(0), "c");
+  EXPECT_EQ(x11ClipboardGet(selectionPrimary), "p\x82");
+  EXPECT_EQ(x11ClipboardGet(selectionSecondary), "s");
+  EXPECT_EQ(x11ClipboardGet(selectionClipboard), "c") << "an empty offer replaced the last one";
+  EXPECT_EQ(x11ClipboardGet(0), "c");
   EXPECT_EQ(clipboardServersRunning(), 3);
 }
 
@@ -273,13 +273,13 @@ TEST_F(ClipboardBridge, ShutdownWithOffersReturnsPromptly) {
     SCOPED_TRACE(displayGone ? "display unreachable" : "display reachable");
     setenv("DISPLAY", server->display().c_str(), 1);
     for (int s = selectionPrimary; s <= selectionClipboard; ++s)
-      ASSERT_EQ(clipboardSet("offer", s), 1);
+      ASSERT_EQ(x11ClipboardSet("offer", s), 1);
     if (displayGone) {
       setenv("DISPLAY", ":none", 1);
       EXPECT_FALSE(releaseSelections());
     }
     Clock::time_point start = Clock::now();
-    shutdownClipboard();
+    x11ClipboardShutdown();
     EXPECT_LT(secondsSince(start), 1.0);
     EXPECT_EQ(clipboardServersRunning(), 0);
     setenv("DISPLAY", server->display().c_str(), 1);
@@ -292,23 +292,23 @@ TEST_F(ClipboardBridge, ExitWithoutShutdownEndsWithItsOwnStatus) {
   // here, and the child leaves the parent's Xvfb to the parent.
   EXPECT_EXIT(
       {
-        if (clipboardSet("abc", selectionClipboard) != 1) std::exit(3);
+        if (x11ClipboardSet("abc", selectionClipboard) != 1) std::exit(3);
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ClipboardBridge, LosingTheServerEndsOnlyTheBridgesConnections) {
-  ASSERT_EQ(clipboardSet("abc", selectionClipboard), 1);
+  ASSERT_EQ(x11ClipboardSet("abc", selectionClipboard), 1);
   server.reset();
   EXPECT_TRUE(waitUntil([] { return clipboardServersRunning() == 0; }, 2000))
       << "a serving thread outlived its connection";
   // Another run's Xvfb may take over the freed display number at once.
   setenv("DISPLAY", ":none", 1);
-  EXPECT_EQ(clipboardGet(selectionClipboard), "");
-  EXPECT_EQ(clipboardSet("abc", selectionClipboard), 0) << "no display, yet offered";
+  EXPECT_EQ(x11ClipboardGet(selectionClipboard), "");
+  EXPECT_EQ(x11ClipboardSet("abc", selectionClipboard), 0) << "no display, yet offered";
   Clock::time_point start = Clock::now();
-  shutdownClipboard();
+  x11ClipboardShutdown();
   EXPECT_LT(secondsSince(start), 1.0);
 }
 

@@ -15,7 +15,7 @@
 
 #include "platform/platform.h"
 #include "nav/ship.h"
-#include "platform/clipboard.h"
+#include "platform/x11_clipboard.h"
 #include "ui/console.h"
 #include "x11/xvfb.h"
 
@@ -50,19 +50,31 @@ void endXclip(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
+// The console on a headless page of its own, with the X11 backend's clipboard.
+const PlatformBackend& headlessWithX11Clipboard() {
+  static const PlatformBackend backend = [] {
+    PlatformBackend b = headlessBackend();
+    b.clipboardGet = x11ClipboardGet;
+    b.clipboardSet = x11ClipboardSet;
+    b.clipboardShutdown = x11ClipboardShutdown;
+    return b;
+  }();
+  return backend;
+}
+
 class ConsoleClipboard : public ::testing::Test {
  protected:
   void SetUp() override {
-    shutdownClipboard();
+    x11ClipboardShutdown();
     REQUIRE_XVFB(*server);
     setenv("DISPLAY", server->display().c_str(), 1);
-    usePlatform(headlessBackend()); // the console draws on a page of its own
+    usePlatform(headlessWithX11Clipboard());
     resetConsole();
     consoleOpen = true;
   }
 
   void TearDown() override {
-    shutdownClipboard();
+    x11ClipboardShutdown();
     if (xclip > 0) endXclip(xclip);
     unsetenv("DISPLAY");
   }

@@ -1,7 +1,7 @@
 // Copy and paste through the X selections. Every operation opens its own X
 // connection; every offer is served by its own thread and connection, so a
 // slow, hostile or vanished peer never touches the game window.
-#include "platform/clipboard.h"
+#include "platform/x11_clipboard.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -174,59 +174,6 @@ Atom selectionAtom(Display* display, int selection) {
 }
 
 // ---- Text -----------------------------------------------------------------
-
-// The code points of strictly valid UTF-8 (no overlong forms, surrogates or
-// values past U+10FFFF); false for anything else.
-bool decodeUtf8(std::string_view bytes, std::u32string& out) {
-  out.clear();
-  size_t i = 0;
-  while (i < bytes.size()) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    unsigned lead = byte(i);
-    int extra = lead < 0x80 ? 0 : lead < 0xC2 ? -1 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF5 ? 3 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= bytes.size()) return false;
-    char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      if ((byte(i + k) & 0xC0) != 0x80) return false;
-      code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    static constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
-    if (code < least[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    out.push_back(code);
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return true;
-}
-
-// A paste in code page 437: UTF-8 when it is valid UTF-8, else Latin-1;
-// characters that code page 437 lacks are dropped.
-std::string cp437FromPaste(std::string_view bytes) {
-  std::string text;
-  std::u32string codes;
-  if (decodeUtf8(bytes, codes)) {
-    for (char32_t code : codes) {
-      // Latin-1 is Unicode's first 256 codes; its path keeps the controls.
-      int c = code <= 0xFF ? cp437FromLatin1(static_cast<uint8_t>(code)) : cp437FromUnicode(code);
-      if (c >= 0) text.push_back(static_cast<char>(c));
-    }
-    return text;
-  }
-  for (char b : bytes) {
-    int c = cp437FromLatin1(static_cast<unsigned char>(b));
-    if (c >= 0) text.push_back(static_cast<char>(c));
-  }
-  return text;
-}
-
-// An offer in Latin-1 for STRING; a code without a Latin-1 form becomes "?".
-std::string latin1FromOffer(std::string_view text) {
-  std::string bytes;
-  for (char c : text) {
-    int b = latin1FromCp437(static_cast<unsigned char>(c));
-    bytes.push_back(b >= 0 ? static_cast<char>(b) : '?');
-  }
-  return bytes;
-}
 
 std::string_view uptoNul(std::string_view s) { return s.substr(0, s.find('\0')); }
 
@@ -427,7 +374,7 @@ void runServer(int selection, std::promise<bool>* owned) {
 
 // ---- Interface ------------------------------------------------------------
 
-std::string clipboardGet(int selection) {
+std::string x11ClipboardGet(int selection) {
   clip.receivedText.reset();
   Connection c;
   if (!openConnection(c)) {
@@ -443,13 +390,13 @@ std::string clipboardGet(int selection) {
   return *clip.receivedText;
 }
 
-int clipboardSet(const std::string& text, int selection) {
+int x11ClipboardSet(const std::string& text, int selection) {
   if (selection < selectionPrimary || selection > selectionClipboard) selection = selectionClipboard;
   std::string_view line = uptoNul(text);
   if (line.empty()) return 0;
   {
     std::lock_guard<std::mutex> hold(clip.lock);
-    clip.offeredText[selection] = latin1FromOffer(line);
+    clip.offeredText[selection] = latin1FromCp437Text(line);
   }
   joinFinishedServers();
   std::promise<bool> owned;
@@ -498,7 +445,7 @@ bool releaseSelections() {
   return true;
 }
 
-void shutdownClipboard() {
+void x11ClipboardShutdown() {
   clip.stopServing = true;
   releaseSelections();
   // Every serving thread looks at stopServing at least every servePollMs, so

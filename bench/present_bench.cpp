@@ -1,0 +1,96 @@
+// The real path to the screen, under a display (skipped without one): one
+// page shown at each integer scale, scaled in the server or on the client,
+// and whole game frames with the X11 present in them.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/game.h"
+#include "platform/platform.h"
+
+namespace {
+
+bool haveDisplay(benchmark::State& state) {
+  const char* display = std::getenv("DISPLAY");
+  if (display && *display) return true;
+  state.SkipWithError("no display: set DISPLAY to measure the X11 present");
+  return false;
+}
+
+void presentScaled(benchmark::State& state, int scale, bool client) {
+  if (!haveDisplay(state)) return;
+  usePlatform(x11Backend());
+  platform.display.scale = scale;
+  platform.display.clientScaling = client;
+  std::string error;
+  if (!openWindow("bench", error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  clearPage();
+  for (auto _ : state) selectPages(1, 0);
+  closeWindow();
+  usePlatform(headlessBackend());
+}
+
+// BM_PresentScaled/<scale>/<server|client>
+const bool registered = [] {
+  for (int scale : {1, 2, 3, 4})
+    for (bool client : {false, true}) {
+      std::string name = "BM_PresentScaled/" + std::to_string(scale) + (client ? "/client" : "/server");
+      benchmark::RegisterBenchmark(name.c_str(), presentScaled, scale, client)
+          ->Unit(benchmark::kMicrosecond);
+    }
+  return true;
+}();
+
+// The X11 backend without the frame cycle's 2 ms sleep, which is no work.
+void noSleep(int) {}
+const PlatformBackend& x11WithoutSleep() {
+  static PlatformBackend backend = [] {
+    PlatformBackend b = x11Backend();
+    b.sleep = noSleep;
+    return b;
+  }();
+  return backend;
+}
+
+// The game on the X11 backend at scale 1, past its title screen.
+bool startOnDisplay(benchmark::State& state) {
+  if (!haveDisplay(state)) return false;
+  usePlatform(x11WithoutSleep());
+  postKey(" ");
+  FILE* sink = std::fopen("/dev/null", "w");
+  int status = startGame({"quorvane", "--scale", "1"}, sink, sink);
+  std::fclose(sink);
+  if (status == -1) return true;
+  state.SkipWithError("the game did not start on the display");
+  return false;
+}
+
+// The craft at rest in inter-stellar space, the frame shown in the window.
+void BM_FrameStandingX11(benchmark::State& state) {
+  if (!startOnDisplay(state)) return;
+  runFrame();
+  for (auto _ : state) runFrame();
+  endGame();
+  usePlatform(headlessBackend());
+}
+BENCHMARK(BM_FrameStandingX11)->Unit(benchmark::kMicrosecond);
+
+// The craft crossing one inter-stellar cell per frame, shown in the window.
+void BM_FrameSteadyX11(benchmark::State& state) {
+  if (!startOnDisplay(state)) return;
+  runFrame();
+  for (auto _ : state) {
+    gameLoop.craft.x += 1;
+    runFrame();
+  }
+  endGame();
+  usePlatform(headlessBackend());
+}
+BENCHMARK(BM_FrameSteadyX11)->Unit(benchmark::kMicrosecond);
+
+} // namespace
