@@ -26,7 +26,7 @@ set(below "")
 foreach(layer IN LISTS web_layers)
   if(layer STREQUAL "platform")
     file(GLOB x11_sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/src/platform
-         ${CMAKE_SOURCE_DIR}/src/platform/x11*.cpp ${CMAKE_SOURCE_DIR}/src/platform/clipboard*.cpp)
+         ${CMAKE_SOURCE_DIR}/src/platform/x11*.cpp)
     quorvane_library(platform src/platform EXCLUDE ${x11_sources})
     file(GLOB web_backend_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
     target_sources(quorvane_platform PRIVATE ${web_backend_sources})
