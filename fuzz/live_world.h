@@ -16,6 +16,7 @@
 #include "nav/levels.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
+#include "../tests/support/planet_search.h"
 
 namespace livefuzz {
 
@@ -34,9 +35,7 @@ inline void startLiveGame() {
   setPlanetBuildThreads(1);
 }
 
-inline std::string cellText(long long x, long long y) {
-  return std::to_string(x) + "," + std::to_string(y);
-}
+using planetsearch::cellText;
 
 // Paths from the start location down to every level. The planet is the
 // first small solid one near the start, so going there stays cheap.
@@ -45,28 +44,12 @@ struct LevelPaths {
 };
 
 inline LevelPaths findLevelPaths() {
-  constexpr int32_t startX = 4194312, startY = 4194292;
+  const auto planet = planetsearch::findPlanetNearStart(planetsearch::smallSolidPlanet);
+  if (!planet) std::abort();
   LevelPaths paths;
-  StarSystem system;
-  for (int32_t y = startY - 40; y < startY + 40 && paths.level[3].empty(); ++y) {
-    for (int32_t x = startX - 40; x < startX + 40 && paths.level[3].empty(); ++x) {
-      seedPermutationTables(42.0, 8);
-      if (starSystemMarker(x, y).symbol == 0) continue;
-      buildStarSystem(system, x, y);
-      for (int i = system.sunCount; i < system.sunCount + system.planetCount; ++i) {
-        const Body& b = system.bodies[i];
-        bool first = true; // the goto takes the first planet on a cell
-        for (int j = system.sunCount; j < i; ++j)
-          first = first && !(system.bodies[j].x == b.x && system.bodies[j].y == b.y);
-        if (!first || b.kind == 1 || b.height != 256) continue;
-        paths.level[2] = cellText(x, y) + "#300,200";
-        paths.level[3] = cellText(x, y) + "#" + cellText(b.x, b.y) + "#-1,-1";
-        break;
-      }
-    }
-  }
-  if (paths.level[3].empty()) std::abort();
-  paths.level[1] = cellText(startX, startY);
+  paths.level[1] = cellText(planetsearch::startX, planetsearch::startY);
+  paths.level[2] = cellText(planet->sx, planet->sy) + "#300,200";
+  paths.level[3] = planet->path() + "#-1,-1";
   paths.level[4] = paths.level[3] + "#100,60";
   paths.level[5] = paths.level[4] + "#64,70";
   paths.level[6] = paths.level[5] + "#5,5";

@@ -19,6 +19,7 @@ namespace {
 
 // Planet-map cells searched either side of the map's centre for dry land.
 constexpr int32_t landingSearch = 32;
+constexpr int landingBuilds = 16; // landing areas built at most per planet
 constexpr int32_t areaCentre = 64; // the landing area's middle cell, each axis
 constexpr size_t shownArgument = 40;
 
@@ -82,8 +83,10 @@ std::vector<NearCell> centreCells(const Body& planet) {
 // area has dry ground in its middle, where a goto puts the pilot. Needs the
 // planet set up as on entering its orbit.
 bool findLanding(const Body& planet, Landing& landing) {
+  int builds = 0;
   for (NearCell c : centreCells(planet)) {
     if (planetMapTile(c.x, c.y).top.name == "water") continue;
+    if (++builds > landingBuilds) return false;
     SurfaceMap& area = worldState.surface;
     buildSurfaceMap(area, c.x, c.y, double(planet.width) * c.y + c.x);
     const Tile& middle = area.at(areaCentre, areaCentre);

@@ -45,27 +45,27 @@ struct ShimmerState {
 ShimmerState shimmer;
 
 // round(u * scale + offset); a channel keeps only its low 8 bits (256 is 0).
-uint8_t drawChannel(double scale, double offset = 0) {
-  return roundLowByte(uniformRandom() * scale + offset);
+uint8_t drawChannel(RandomSequence& r, double scale, double offset = 0) {
+  return roundLowByte(uniformFrom(r) * scale + offset);
 }
 
 struct Colour {
   uint8_t r = 0, g = 0, b = 0;
 };
 
-Colour drawPale() {
+Colour drawPale(RandomSequence& r) {
   Colour c;
-  c.b = drawChannel(55, 200);
-  c.g = drawChannel(55, 200);
-  c.r = drawChannel(55, 200);
+  c.b = drawChannel(r, 55, 200);
+  c.g = drawChannel(r, 55, 200);
+  c.r = drawChannel(r, 55, 200);
   return c;
 }
 
-Colour drawFull() { // red, green, blue in that order
+Colour drawFull(RandomSequence& r) { // red, green, blue in that order
   Colour c;
-  c.r = drawChannel(256);
-  c.g = drawChannel(256);
-  c.b = drawChannel(256);
+  c.r = drawChannel(r, 256);
+  c.g = drawChannel(r, 256);
+  c.b = drawChannel(r, 256);
   return c;
 }
 
@@ -132,12 +132,14 @@ uint8_t planetTemperature(uint8_t tn, uint8_t elevation, int32_t row, int32_t he
 
 void createPlanetMapStore() { resizePlanetMap(planetMapStoreSide, planetMapStoreSide); }
 
-void resizePlanetMap(int32_t columns, int32_t rows) {
+void resizePlanetMap(int32_t columns, int32_t rows) { resizePlanetMap(planetMap, columns, rows); }
+
+void resizePlanetMap(PlanetMap& map, int32_t columns, int32_t rows) {
   if (columns < 0 || rows < 0 || columns > planetMapStoreSide || rows > planetMapStoreSide)
     columns = rows = 0;
-  if (!planetMap.cells.assign(size_t(columns) * size_t(rows))) columns = rows = 0;
-  planetMap.columns = columns;
-  planetMap.rows = rows;
+  if (!map.cells.assign(size_t(columns) * size_t(rows))) columns = rows = 0;
+  map.columns = columns;
+  map.rows = rows;
 }
 
 void setUpPlanet(const Body& planet) {
@@ -148,22 +150,25 @@ void setUpPlanet(const Body& planet) {
 
 void buildTerrainClasses(double seed) {
   if (seed != -1) reseedRandom(seed);
-  auto& slots = terrainClasses;
+  drawTerrainClasses(sharedRandom(), terrainClasses);
+}
+
+void drawTerrainClasses(RandomSequence& r, TerrainClasses& slots) {
   Colour water;
-  water.b = drawChannel(155, 100);
-  water.g = drawChannel(128);
-  water.r = drawChannel(64);
+  water.b = drawChannel(r, 155, 100);
+  water.g = drawChannel(r, 128);
+  water.r = drawChannel(r, 64);
   slots[0] = slotGlyph(247, water, waterName);
   Colour lava;
-  lava.g = drawChannel(256);
-  lava.r = drawChannel(128, 128);
+  lava.g = drawChannel(r, 256);
+  lava.r = drawChannel(r, 128, 128);
   slots[1] = slotGlyph(126, lava, lavaName);
-  Colour snow = drawPale();
+  Colour snow = drawPale(r);
   slots[2] = slotGlyph(46, snow, snowName);
-  slots[3] = slotGlyph(44, drawPale(), iceName);
-  slots[4] = slotGlyph(111, drawPale(), rockName);
+  slots[3] = slotGlyph(44, drawPale(r), iceName);
+  slots[4] = slotGlyph(111, drawPale(r), rockName);
   Colour ground;
-  do ground = drawFull();
+  do ground = drawFull(r);
   while (channelSum(ground) > 384);
   slots[5] = slotGlyph(46, ground, groundName);
   slots[6] = slotGlyph(44, ground, groundName);
@@ -174,17 +179,17 @@ void buildTerrainClasses(double seed) {
   slots[12] = slotGlyph(30, between, lowMountainName);
   slots[13] = slotGlyph(30, snow, highMountainName);
   Colour desert;
-  do desert = drawFull(); // bright bluish colours are no desert
+  do desert = drawFull(r); // bright bluish colours are no desert
   while (channelSum(desert) > 384 && desert.b > desert.r && desert.b > desert.g);
   slots[8] = slotGlyph(46, desert, desertName);
   slots[9] = slotGlyph(44, desert, desertName);
   slots[10] = slotGlyph(111, desert, rockName);
   for (int i = 0; i < 5; ++i) {
     Colour plant;
-    plant.b = drawChannel(256);
-    plant.g = drawChannel(256);
-    plant.r = drawChannel(256);
-    uint8_t symbol = vegetationSymbols[floorInt(uniformRandom() * 20)];
+    plant.b = drawChannel(r, 256);
+    plant.g = drawChannel(r, 256);
+    plant.r = drawChannel(r, 256);
+    uint8_t symbol = vegetationSymbols[floorInt(uniformFrom(r) * 20)];
     slots[TundraSlot + i] = slotGlyph(symbol, plant, vegetationNames[i]);
   }
   slots[19] = Glyph();

@@ -2,6 +2,7 @@
 // generators of the orbit and planet-map levels.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "gen/planet_sample.h"
@@ -33,6 +34,25 @@ void resizePlanetMap(int32_t columns, int32_t rows);
 
 void setUpPlanet(const Body& planet);
 void buildTerrainClasses(double seed); // seed -1 continues the shared sequence
+struct RandomSequence;
+// The classes buildTerrainClasses(-1) draws, from `sequence` into `out`. Any thread.
+void drawTerrainClasses(RandomSequence& sequence, TerrainClasses& out);
+// What a planet-map build reads besides the planet: buildPlanetMap gives it
+// the current tables and classes and the shared sequence.
+struct PlanetBuildInputs {
+  PlanetNoise noise;                       // tables 1 to 4
+  const TerrainClasses* classes = nullptr; // terrain colours
+  RandomSequence* sequence = nullptr;      // the jitter draws
+  int32_t extent = 0;                      // gas giants' band wrap
+  int threads = 1;
+  const std::atomic<bool>* cancel = nullptr; // looked at between rows
+};
+// buildPlanetMap into any map; `map` is written by the calling thread only.
+// False when cancelled, the map then unfinished.
+bool buildPlanetMapInto(PlanetMap& map, const Body& planet, const PlanetBuildInputs& inputs);
+// resizePlanetMap for any map.
+void resizePlanetMap(PlanetMap& map, int32_t columns, int32_t rows);
+
 // Samples planetMapTile for `planet`, whatever planet the sources hold, its
 // rows spread over threads; the cells and the draws taken from the shared
 // sequence are those of a build on one thread.

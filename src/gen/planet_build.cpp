@@ -38,14 +38,17 @@ struct PendingSample {
 };
 
 struct Build {
-  PlanetNoise noise;                     // the tables the samples read
+  PlanetNoise noise;                       // the tables the samples read
   const TerrainClasses* classes = nullptr; // the colours terrain samples take
+  RandomSequence* sequence = nullptr;      // the jitter draws
+  PlanetMap* map = nullptr;                // written by the calling thread only
+  const std::atomic<bool>* cancel = nullptr;
   PlanetShape shape;
   uint8_t palette = 0;
   int32_t extent = 0; // gas giants' band wrap
   int32_t columns = 0, rows = 0;
   // Written by the sampling threads, read by the calling thread, which alone
-  // writes the planet map: terrain [row][column][sample], bands [row][column].
+  // writes the map: terrain [row][column][sample], bands [row][column].
   std::vector<PendingSample> pending;
   std::vector<int32_t> offsets; // the jitter draws of the row being finished
   std::unique_ptr<std::atomic<uint8_t>[]> sampled; // per row: 1 once its samples are in
@@ -94,7 +97,7 @@ void sampleBandRow(Build& build, int32_t i) {
 
 void finishBandRow(Build& build, int32_t i) {
   const PendingSample* in = &build.pending[size_t(i) * size_t(build.columns)];
-  for (int32_t j = 0; j < build.columns; ++j, ++in) planetMap.at(j, i) = mapCell(in->r, in->g, in->b);
+  for (int32_t j = 0; j < build.columns; ++j, ++in) build.map->at(j, i) = mapCell(in->r, in->g, in->b);
 }
 
 void sampleTerrainRow(Build& build, int32_t i) {
@@ -128,7 +131,7 @@ void finishTerrainRow(Build& build, int32_t i) {
     draws += (layers & 1) + (layers >> 1);
   }
   build.offsets.resize(draws);
-  randomInts(-jitterAmount, jitterAmount, build.offsets.data(), draws);
+  randomIntsFrom(*build.sequence, -jitterAmount, jitterAmount, build.offsets.data(), draws);
   const PendingSample* in = &build.pending[first];
   const int32_t* offset = build.offsets.data();
   for (int32_t j = 0; j < build.columns; ++j) {
@@ -140,7 +143,7 @@ void finishTerrainRow(Build& build, int32_t i) {
       if (in->drawingLayers & 2) ++offset; // the ground's draw shows in no cell
       red += top.r, green += top.g, blue += top.b;
     }
-    planetMap.at(j, i) = mapCell(average(red), average(green), average(blue));
+    build.map->at(j, i) = mapCell(average(red), average(green), average(blue));
   }
 }
 
@@ -159,8 +162,8 @@ void sampleRows(Build& build) {
 }
 
 // The calling thread samples rows too and, between them, finishes every row
-// whose samples are in, strictly in row order.
-void runBuild(Build& build, int threads) {
+// whose samples are in, strictly in row order. False if cancelled.
+bool runBuild(Build& build, int threads) {
   std::vector<std::thread> workers;
   for (int n = 1; n < threads; ++n) {
     try {
@@ -169,7 +172,14 @@ void runBuild(Build& build, int threads) {
       break; // fewer threads; the calling thread still samples every row left
     }
   }
+  bool cancelled = false;
   for (int32_t finished = 0; finished < build.rows;) {
+    if (build.cancel && build.cancel->load(std::memory_order_relaxed)) {
+      cancelled = true;
+      // The workers take no row after this; the ones they hold finish first.
+      build.nextRow.store(build.rows, std::memory_order_relaxed);
+      break;
+    }
     if (build.sampled[size_t(finished)].load(std::memory_order_acquire)) {
       build.finishRow(build, finished++);
       continue;
@@ -179,6 +189,7 @@ void runBuild(Build& build, int threads) {
     else build.sampled[size_t(finished)].wait(0, std::memory_order_acquire);
   }
   for (std::thread& worker : workers) worker.join();
+  return !cancelled;
 }
 } // namespace
 
@@ -201,17 +212,31 @@ void resetPlanetBuildSettings() { buildSettings = BuildSettings(); }
 
 void buildPlanetMap(const Body& planet) {
   if (planet.kind == 0) return;
-  resizePlanetMap(planet.width / planetBlock, planet.height / planetBlock);
+  PlanetBuildInputs inputs;
+  inputs.noise = sharedPlanetNoise();
+  inputs.classes = &terrainClasses;
+  inputs.sequence = &sharedRandom();
+  inputs.extent = planet.kind == 1 ? generatorSources.interstellar->extent : 0;
+  inputs.threads = planetBuildThreads(planet.width / planetBlock, planet.height / planetBlock);
+  buildPlanetMapInto(planetMap, planet, inputs);
+}
+
+bool buildPlanetMapInto(PlanetMap& map, const Body& planet, const PlanetBuildInputs& inputs) {
+  if (planet.kind == 0) return true;
+  resizePlanetMap(map, planet.width / planetBlock, planet.height / planetBlock);
   Build build;
-  build.columns = planetMap.columns;
-  build.rows = planetMap.rows;
-  if (build.columns == 0 || build.rows == 0) return;
+  build.columns = map.columns;
+  build.rows = map.rows;
+  if (build.columns == 0 || build.rows == 0) return true;
+  build.noise = inputs.noise;
+  build.classes = inputs.classes;
+  build.sequence = inputs.sequence;
+  build.map = &map;
+  build.cancel = inputs.cancel;
   build.shape = {planet.width, planet.height, planet.kind};
-  build.noise = sharedPlanetNoise();
-  build.classes = &terrainClasses;
   build.sampled = std::make_unique<std::atomic<uint8_t>[]>(size_t(build.rows));
   if (planet.kind == 1) {
-    build.extent = generatorSources.interstellar->extent;
+    build.extent = inputs.extent;
     build.palette = planet.palette;
     build.pending.resize(size_t(build.rows) * size_t(build.columns)); // one per cell
     build.sampleRow = sampleBandRow;
@@ -221,5 +246,5 @@ void buildPlanetMap(const Body& planet) {
     build.sampleRow = sampleTerrainRow;
     build.finishRow = finishTerrainRow;
   }
-  runBuild(build, planetBuildThreads(build.columns, build.rows));
+  return runBuild(build, std::max(1, std::min(inputs.threads, build.rows)));
 }

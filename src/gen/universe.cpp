@@ -2,6 +2,7 @@
 #include "gen/universe.h"
 
 #include "gen/planet.h"
+#include "gen/planet_prebuild.h"
 #include "gen/planet_sample.h"
 #include "gen/surface.h"
 #include "noise/noise.h"
@@ -9,6 +10,7 @@
 #include "world/tables.h"
 
 void resetUniverse() {
+  cancelPlanetPrebuild(); // first: its thread reads the ramp values
   resetRandom();
   fillRampValues();
   resetNoiseTables();

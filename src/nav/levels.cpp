@@ -9,6 +9,7 @@
 #include "gen/galaxy.h"
 #include "noise/noise.h"
 #include "gen/planet.h"
+#include "gen/planet_prebuild.h"
 #include "noise/random.h"
 #include "gen/star_system.h"
 #include "gen/surface.h"
@@ -106,7 +107,7 @@ bool downFromSolarSystem(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
   Body& planet = worldState.planet;
   planet = worldState.starSystem.bodies[i];
   setUpPlanet(planet);
-  buildPlanetMap(planet);
+  if (!installPrebuiltPlanetMap(planet, worldState.interstellar.extent)) buildPlanetMap(planet);
   // Two disc radii out, on the side opposite the heading: facing the planet.
   double x = roundInt(512 - std::cos(ship.heading) * planet.height / 128);
   double y = roundInt(512 + std::sin(ship.heading) * planet.height / 128);
@@ -254,4 +255,28 @@ void applyEdges(Ship& ship, ViewGrid& grid, NavEvents& events) {
     if (ship.x > w) ship.x -= w;
     if (ship.y > h) ship.y -= h;
   }
+}
+
+// The planet under the craft, else the nearest (the first of equals).
+static int nearestPlanet(const StarSystem& system, double x, double y) {
+  int under = planetAt(system, roundInt(x), roundInt(y));
+  if (under >= 0) return under;
+  int first = std::max(0, int(system.sunCount));
+  int end = std::min(first + std::max(0, int(system.planetCount)), 33);
+  int best = -1;
+  double bestDistance = 0;
+  for (int i = first; i < end; ++i) {
+    double d = distance(x, y, system.bodies[i].x, system.bodies[i].y);
+    if (best < 0 || d < bestDistance) best = i, bestDistance = d;
+  }
+  return best;
+}
+
+void foreseeOrbitEntry(const Ship& ship) {
+  if (worldState.level != SolarSystem) {
+    cancelPlanetPrebuild(); // an orbit entered has taken its map already
+    return;
+  }
+  int i = nearestPlanet(worldState.starSystem, ship.x, ship.y);
+  if (i >= 0) prebuildPlanetMap(worldState.starSystem.bodies[i], worldState.interstellar.extent);
 }

@@ -30,5 +30,10 @@ bool goUp(Ship& ship, ViewGrid& grid, NavEvents& events);
 // leaves the star system or the orbit, or wraps around.
 void applyEdges(Ship& ship, ViewGrid& grid, NavEvents& events);
 
+// In a star system, has the map of the planet under the craft, or else of
+// the nearest one, built ahead for the orbit entry; elsewhere gives up such a
+// build. Every step; cheap when nothing changes.
+void foreseeOrbitEntry(const Ship& ship);
+
 // The 129 x 129 cells of a landing area, as a safe lookup; nullptr outside.
 const Tile* surfaceCell(int64_t x, int64_t y);

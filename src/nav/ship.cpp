@@ -150,6 +150,7 @@ void navigationStep(Ship& ship, ViewGrid& grid, double dt, const FrameInput& inp
   solidCellRule(ship);
   applyEdges(ship, grid, events);
   if (timerElapsed(navigation.actionTimer)) actionKeys(ship, grid, input, events);
+  foreseeOrbitEntry(ship);
 }
 
 void moveShip(Ship& ship, double dt, NavEvents& events) {

@@ -128,11 +128,16 @@ void buildPermutationTable(double seed, int table) {
   }
   if (t < 0 || t > 10) return; // no such table; nothing drawn
   NoiseTable built;
+  drawNoiseTable(sharedRandom(), built);
+  storeTable(t, built);
+}
+
+void drawNoiseTable(RandomSequence& sequence, NoiseTable& built) {
   uint8_t* p = built.permutation;
   for (int i = 0; i < 256; ++i) p[i] = static_cast<uint8_t>(i);
   for (int i = 0; i < 256; ++i) {
     // A draw that rounds to 256 selects entry 0.
-    int j = roundInt(uniformRandom() * 256) & 255;
+    int j = roundInt(uniformFrom(sequence) * 256) & 255;
     uint8_t held = p[i];
     p[i] = p[j];
     p[j] = held;
@@ -140,7 +145,6 @@ void buildPermutationTable(double seed, int table) {
   for (int i = 0; i < 256; ++i) p[i + 256] = p[i];
   for (int i = 0; i < 256; ++i) built.latticeValues[i] = rampValues[p[i]] * latticeFactor;
   for (int k = 0; k < 512; ++k) built.cornerValues[k] = built.latticeValues[p[k]];
-  storeTable(t, built);
 }
 
 uint8_t permutationEntry(int table, int entry) {

@@ -43,6 +43,10 @@ uint64_t tableGeneration(int table); // the same for one table
 // shared random sequence instead of restarting it.
 void seedPermutationTables(double seed, int count);
 void buildPermutationTable(double seed, int table);
+struct RandomSequence;
+// One table as buildPermutationTable(-1, t) makes it, drawn from `sequence`
+// and stored in `out` instead of the tables fractalNoise reads. Any thread.
+void drawNoiseTable(RandomSequence& sequence, NoiseTable& out);
 uint8_t permutationEntry(int table, int entry); // entry 0..511
 double latticeValue(int table, int entry);      // entry 0..255
 

@@ -10,27 +10,39 @@
 namespace {
 // Every draw of the program advances this one engine; reproducible places
 // reseed it and then draw in a fixed order.
-std::mt19937_64 sharedSequence;
+RandomSequence sharedSequence;
 
-inline double nextUniform() { return static_cast<double>(sharedSequence() >> 11) * 0x1p-53; }
+inline double nextUniform(RandomSequence& s = sharedSequence) {
+  return static_cast<double>(s.engine() >> 11) * 0x1p-53;
+}
 
-inline int32_t drawInt(int32_t a, int32_t b) {
+inline int32_t drawInt(int32_t a, int32_t b, RandomSequence& s = sharedSequence) {
   // The span is formed in double: b - a + 1 overflows 32 bits at the extremes,
   // and every span of two int32 values is exact there.
   double span = static_cast<double>(b) - static_cast<double>(a) + 1.0;
-  double u = nextUniform();
+  double u = nextUniform(s);
   return roundInt(std::floor(u * span) + static_cast<double>(a));
 }
 } // namespace
 
-void reseedRandom(double seed) {
+void reseedSequence(RandomSequence& sequence, double seed) {
   // Negative seeds keep their two's complement bits.
-  sharedSequence.seed(static_cast<uint64_t>(roundInt64(seed)));
+  sequence.engine.seed(static_cast<uint64_t>(roundInt64(seed)));
 }
+
+double uniformFrom(RandomSequence& sequence) { return nextUniform(sequence); }
+
+void randomIntsFrom(RandomSequence& sequence, int32_t a, int32_t b, int32_t* out, size_t count) {
+  for (size_t i = 0; i < count; ++i) out[i] = drawInt(a, b, sequence);
+}
+
+RandomSequence& sharedRandom() { return sharedSequence; }
+
+void reseedRandom(double seed) { reseedSequence(sharedSequence, seed); }
 
 double uniformRandom() { return nextUniform(); }
 
-void resetRandom() { sharedSequence = std::mt19937_64(); }
+void resetRandom() { sharedSequence = RandomSequence(); }
 
 uint32_t randomWord() {
   return static_cast<uint32_t>(static_cast<uint64_t>(roundInt64(nextUniform() * 4294967395.0)));

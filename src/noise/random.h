@@ -3,6 +3,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <random>
+
+// A random sequence as a value: the shared one, or one a background build
+// draws from in the shared one's place and hands back at the end.
+struct RandomSequence {
+  std::mt19937_64 engine;
+};
+void reseedSequence(RandomSequence& sequence, double seed); // as reseedRandom
+double uniformFrom(RandomSequence& sequence);               // as uniformRandom
+void randomIntsFrom(RandomSequence& sequence, int32_t a, int32_t b, int32_t* out, size_t count);
+// The one the game draws from. Main thread only.
+RandomSequence& sharedRandom();
 
 void reseedRandom(double seed);
 double uniformRandom(); // 0 <= u < 1

@@ -233,3 +233,31 @@ TEST_F(NearPaths, EveryPathReachesWhatItsLineSays) {
   }
   EXPECT_GT(walked, 5);
 }
+
+// The README's places are taken from the listing and still lead where their
+// number of parts says; the last, one part longer, into the Special level.
+TEST_F(NearPaths, TheReadmePlacesComeFromTheListingAndLeadThere) {
+  ASSERT_TRUE(start());
+  std::ifstream file(std::string(QUORVANE_SOURCE_DIR) + "/README.md");
+  std::stringstream readme;
+  readme << file.rdbuf();
+  const std::string text = readme.str();
+  const size_t from = text.find("## Places to start"), to = text.find("\n## ", from + 1);
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = text.substr(from, to - from);
+  const std::regex place(R"(\n- `([-0-9,#]+)`)");
+  const std::string listing = golden();
+  std::vector<std::string> paths;
+  for (std::sregex_iterator i(section.begin(), section.end(), place), end; i != end; ++i)
+    paths.push_back((*i)[1]);
+  ASSERT_EQ(paths.size(), 5u);
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const auto parts = std::count(path.begin(), path.end(), '#') + 1;
+    if (parts < Special) EXPECT_NE(listing.find(path), std::string::npos);
+    else EXPECT_NE(listing.find(path.substr(0, path.rfind('#')) + " on "), std::string::npos);
+    EXPECT_TRUE(gotoLocation(path, gameLoop.craft, gameLoop.view));
+    EXPECT_EQ(worldState.level, parts);
+  }
+  EXPECT_EQ(worldState.level, Special);
+}

@@ -12,6 +12,7 @@
 #include "app/game.h"
 #include "app/game_frame.h"
 #include "platform/platform.h"
+#include "support/planet_search.h"
 #include "platform/timers.h"
 #include "fx/effects.h"
 #include "gen/galaxy.h"
@@ -29,7 +30,16 @@
 
 namespace navtest {
 
-constexpr int32_t startX = 4194312, startY = 4194292;
+using planetsearch::cellText;
+using planetsearch::startX;
+using planetsearch::startY;
+using planetsearch::SystemPlanet;
+using planetsearch::gasGiant;
+using planetsearch::smallSolidPlanet;
+// The first planet near the start that `want` accepts (planetsearch).
+inline std::optional<SystemPlanet> findPlanet(bool (*want)(const Body&)) {
+  return planetsearch::findPlanetNearStart(want);
+}
 
 // The world as start-up leaves it before the goto, and a ready action timer.
 inline void freshWorld() {
@@ -43,46 +53,6 @@ inline void freshWorld() {
   navigation.timerCreated = true;
   startTimer(navigation.actionTimer, 0.5, false); // ready at once
 }
-
-inline std::string cellText(int64_t x, int64_t y) {
-  return std::to_string(x) + "," + std::to_string(y);
-}
-
-struct SystemPlanet {
-  int32_t sx, sy; // inter-stellar cell of the system
-  Body body;      // the planet as the system holds it
-  std::string path() const { return cellText(sx, sy) + "#" + cellText(body.x, body.y); }
-};
-
-// The first planet near the start location that `want` accepts, scanning
-// real star systems of the galaxy seed. Leaves the noise tables as the
-// inter-stellar level needs them.
-inline std::optional<SystemPlanet> findPlanet(bool (*want)(const Body&)) {
-  std::optional<SystemPlanet> found;
-  StarSystem system;
-  for (int32_t y = startY - 40; y < startY + 40 && !found; ++y) {
-    for (int32_t x = startX - 40; x < startX + 40 && !found; ++x) {
-      seedPermutationTables(42.0, 8);
-      if (starSystemMarker(x, y).symbol == 0) continue;
-      buildStarSystem(system, x, y);
-      for (int i = system.sunCount; i < system.sunCount + system.planetCount; ++i) {
-        const Body& b = system.bodies[i];
-        bool firstAtCell = true; // the goto takes the first planet on a cell
-        for (int j = system.sunCount; j < i; ++j)
-          if (system.bodies[j].x == b.x && system.bodies[j].y == b.y) firstAtCell = false;
-        if (firstAtCell && want(b)) {
-          found = SystemPlanet{x, y, b};
-          break;
-        }
-      }
-    }
-  }
-  seedPermutationTables(42.0, 8);
-  return found;
-}
-
-inline bool smallSolidPlanet(const Body& b) { return b.kind != 1 && b.height == 256; }
-inline bool gasGiant(const Body& b) { return b.kind == 1; }
 
 inline const std::optional<SystemPlanet>& smallPlanet() {
   static const std::optional<SystemPlanet> p = findPlanet(smallSolidPlanet);

@@ -83,6 +83,7 @@ class ClipboardBridge : public ::testing::Test {
     pid_t pid = startProgram({"xclip", "-quiet", "-i", "-selection", "clipboard"}, file);
     peers.push_back(pid);
     EXPECT_TRUE(waitUntil(clipboardOwned, 3000)) << "xclip never took CLIPBOARD";
+    std::remove(file.c_str()); // xclip has read it all before it owns the selection
     return pid;
   }
 

@@ -87,6 +87,7 @@ class ConsoleClipboard : public ::testing::Test {
     ASSERT_GT(xclip, 0);
     for (int i = 0; i < 300 && clipboardText() != text; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::remove(file.c_str()); // xclip has read it all before it owns the selection
     ASSERT_EQ(clipboardText(), text) << "xclip never took CLIPBOARD";
   }
 

@@ -90,8 +90,7 @@ TEST(Descent, FromABookmarkedSystemToALandingAreaAndBackUp) {
   XvfbServer server;
   REQUIRE_XVFB(server);
   GameProcess game(server.display());
-  ASSERT_TRUE(game.started()) << game.error();
-  ASSERT_TRUE(game.findWindow("Quorvane Client", 15)) << game.standardError();
+  ASSERT_TRUE(gameWindowShown(game));
   // The bookmarks load once the title screen is passed.
   ASSERT_TRUE(writeBookmarks(game, {navtest::cellText(target->sx, target->sy), target->path()}));
   ASSERT_TRUE(game.passTitle());

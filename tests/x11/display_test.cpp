@@ -17,9 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 ::testing::AssertionResult playing(GameProcess& game) {
-  if (!game.started()) return ::testing::AssertionFailure() << game.error();
-  if (!game.findWindow("Quorvane Client", 15))
-    return ::testing::AssertionFailure() << "no window: " << game.standardError();
+  if (::testing::AssertionResult shown = gameWindowShown(game); !shown) return shown;
   if (!game.passTitle()) return ::testing::AssertionFailure() << "no key reached it";
   sleepSeconds(1.0); // the craft stands at the start location, the view at rest
   return ::testing::AssertionSuccess();

@@ -66,8 +66,7 @@ class Flight : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(loadGameFont(error)) << error;
     REQUIRE_XVFB(server);
-    ASSERT_TRUE(game.started()) << game.error();
-    ASSERT_TRUE(game.findWindow("Quorvane Client", 15)) << game.standardError();
+    ASSERT_TRUE(gameWindowShown(game));
     ASSERT_TRUE(game.passTitle());
     sleepSeconds(1.5); // dt is 0 during the first second, so nothing moves before
   }

@@ -17,13 +17,6 @@
 
 namespace {
 
-::testing::AssertionResult windowShown(GameProcess& game) {
-  if (!game.started()) return ::testing::AssertionFailure() << game.error();
-  if (!game.findWindow("Quorvane Client", 15))
-    return ::testing::AssertionFailure() << "no window; exit status " << game.waitExit(0)
-                                         << ", stderr: " << game.standardError();
-  return ::testing::AssertionSuccess();
-}
 
 std::vector<std::string> bookmarkLines(const GameProcess& game) {
   std::ifstream file(game.workDir() + "/data/bookmarks.ini");
@@ -88,7 +81,7 @@ TEST(GameEnd, CloseRequestEndsItOnEveryScreen) {
     XvfbServer server;
     REQUIRE_XVFB(server);
     GameProcess game(server.display());
-    ASSERT_TRUE(windowShown(game));
+    ASSERT_TRUE(gameWindowShown(game));
     ASSERT_TRUE(row.reach(game));
     ASSERT_TRUE(game.running());
     ASSERT_TRUE(game.requestClose());
@@ -101,7 +94,7 @@ TEST(GameEnd, ADestroyedWindowEndsItWithStatusZeroAndItsBookmarksKept) {
   XvfbServer server;
   REQUIRE_XVFB(server);
   GameProcess game(server.display());
-  ASSERT_TRUE(windowShown(game));
+  ASSERT_TRUE(gameWindowShown(game));
   ASSERT_TRUE(writeBookmarks(game, {"4194312,4194292"}));
   ASSERT_TRUE(game.passTitle());
   ASSERT_TRUE(game.destroyWindow());
@@ -130,7 +123,7 @@ TEST(GameEnd, CtrlDigitsStoreTheirBookmarksAndTheGameRunsOn) {
   XvfbServer server;
   REQUIRE_XVFB(server);
   GameProcess game(server.display());
-  ASSERT_TRUE(windowShown(game));
+  ASSERT_TRUE(gameWindowShown(game));
   ASSERT_TRUE(game.passTitle());
   sleepSeconds(0.5); // the action timer runs from the first frame
   for (int d = 1; d <= 9; ++d) {
@@ -153,7 +146,7 @@ TEST(GameEnd, CtrlChordsPutNothingIntoTheConsoleLine) {
   XvfbServer server;
   REQUIRE_XVFB(server);
   GameProcess game(server.display());
-  ASSERT_TRUE(windowShown(game));
+  ASSERT_TRUE(gameWindowShown(game));
   ASSERT_TRUE(game.passTitle());
   sleepSeconds(0.5); // the action timer runs from the first frame
   ASSERT_TRUE(game.keyDown("t"));

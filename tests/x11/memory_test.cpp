@@ -43,8 +43,7 @@ TEST(Memory, PeakResidentSizeStaysUnder64MiB) {
   XvfbServer server;
   REQUIRE_XVFB(server);
   GameProcess game(server.display());
-  ASSERT_TRUE(game.started()) << game.error();
-  ASSERT_TRUE(game.findWindow("Quorvane Client", 15)) << game.standardError();
+  ASSERT_TRUE(gameWindowShown(game));
   ASSERT_TRUE(writeBookmarks(game, {giant->path() + "#-1,-1", rocky->path() + "#-1,-1#100,100#64,64"}));
   ASSERT_TRUE(game.passTitle());
   sleepSeconds(1.0);

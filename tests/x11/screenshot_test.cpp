@@ -104,8 +104,7 @@ TEST(Screenshot, F10WritesWhatTheWindowShows) {
   XvfbServer server;
   REQUIRE_XVFB(server);
   GameProcess game(server.display());
-  ASSERT_TRUE(game.started()) << game.error();
-  ASSERT_TRUE(game.findWindow("Quorvane Client", 15)) << game.standardError();
+  ASSERT_TRUE(gameWindowShown(game));
   ASSERT_TRUE(game.passTitle());
   sleepSeconds(1.5); // the craft stands at the start location, the view at rest
 

@@ -63,8 +63,7 @@ TEST(ServerLoss, EndsTheGameWithOneLineAndAFailureStatus) {
     XvfbServer server;
     REQUIRE_XVFB(server);
     GameProcess game(server.display());
-    ASSERT_TRUE(game.started()) << game.error();
-    ASSERT_TRUE(game.findWindow("Quorvane Client", 15)) << game.standardError();
+    ASSERT_TRUE(gameWindowShown(game));
     ASSERT_TRUE(game.passTitle());
     sleepSeconds(1.2); // past the first second and the action timer
     row.play(game, server.display());

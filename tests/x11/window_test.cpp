@@ -9,24 +9,11 @@
 
 #include "x11/xvfb.h"
 
-namespace {
-
-// Started and shown; the title screen waits for its key.
-::testing::AssertionResult windowShown(GameProcess& game) {
-  if (!game.started()) return ::testing::AssertionFailure() << game.error();
-  if (!game.findWindow("Quorvane Client", 15))
-    return ::testing::AssertionFailure() << "no window; exit status " << game.waitExit(0)
-                                         << ", stderr: " << game.standardError();
-  return ::testing::AssertionSuccess();
-}
-
-} // namespace
-
 TEST(GameWindow, HasItsTitleAndAFixedSize) {
   XvfbServer server;
   REQUIRE_XVFB(server);
   GameProcess game(server.display());
-  ASSERT_TRUE(windowShown(game));
+  ASSERT_TRUE(gameWindowShown(game));
   int w = 0, h = 0;
   ASSERT_TRUE(game.windowSize(w, h));
   EXPECT_EQ(w, 1024);
@@ -49,7 +36,7 @@ TEST(GameWindow, EndsWithStatusZero) {
     XvfbServer server;
     REQUIRE_XVFB(server);
     GameProcess game(server.display());
-    ASSERT_TRUE(windowShown(game));
+    ASSERT_TRUE(gameWindowShown(game));
     ASSERT_TRUE(game.passTitle());
     ASSERT_TRUE(game.running()) << "the title screen's key ended the game";
     ASSERT_TRUE(row.end(game));
@@ -74,7 +61,7 @@ TEST(GameWindow, RunsWithoutSharedMemory) {
   XvfbServer server({"-extension", "MIT-SHM"});
   REQUIRE_XVFB(server);
   GameProcess game(server.display());
-  ASSERT_TRUE(windowShown(game));
+  ASSERT_TRUE(gameWindowShown(game));
   ASSERT_TRUE(game.passTitle());
   // The game view arrives through plain image requests: its panels' frames
   // and the start view's stars are on the window.
@@ -97,7 +84,7 @@ TEST(GameWindow, LosingTheDisplayEndsWithOneLineAndStatusOne) {
   XvfbServer server;
   REQUIRE_XVFB(server);
   GameProcess game(server.display());
-  ASSERT_TRUE(windowShown(game));
+  ASSERT_TRUE(gameWindowShown(game));
   server.stop();
   EXPECT_EQ(game.waitExit(10), 1);
   std::string err = game.standardError();

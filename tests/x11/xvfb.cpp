@@ -472,3 +472,11 @@ int runWithDisplay(const std::string& display, const std::vector<std::string>& a
   }
   return exitStatusOf(status);
 }
+
+::testing::AssertionResult gameWindowShown(GameProcess& game) {
+  if (!game.started()) return ::testing::AssertionFailure() << game.error();
+  if (!game.findWindow("Quorvane Client", 15))
+    return ::testing::AssertionFailure() << "no window; exit status " << game.waitExit(0)
+                                         << ", stderr: " << game.standardError();
+  return ::testing::AssertionSuccess();
+}

@@ -2,6 +2,7 @@
 // harness of every test that needs a real display. Every wait is bounded.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -110,3 +111,7 @@ std::vector<uint32_t> captureWindow(const std::string& display, unsigned long wi
 // Runs argv[0] from PATH with DISPLAY set to display (unset when empty), to
 // its end or the time-out (then killed); the exit status or -1.
 int runWithDisplay(const std::string& display, const std::vector<std::string>& argv, int timeoutMs);
+
+// Started and its window shown, the title screen waiting for its key; the
+// failure names why (the start error, or the exit status and stderr).
+::testing::AssertionResult gameWindowShown(GameProcess& game);

@@ -1,0 +1,103 @@
+// Planet maps built ahead. The thread reads nothing the main thread writes:
+// it draws its own noise tables and terrain classes from its own sequence
+// (the ramp values it reads are fixed at start-up), and it writes only its
+// own record, which the main thread reads after joining it.
+#include "gen/planet_prebuild.h"
+
+#include <atomic>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "gen/planet.h"
+#include "gen/planet_sample.h"
+#include "noise/noise.h"
+#include "noise/random.h"
+
+namespace {
+struct Prebuild {
+  // Set before the thread starts; read only after.
+  Body planet;
+  int32_t extent = 0;
+  // The thread's own; the main thread reads them after joining it.
+  NoiseTable tables[5];
+  TerrainClasses classes;
+  RandomSequence sequence;
+  PlanetMap map;
+  bool built = false;
+  std::atomic<bool> cancel{false}, finished{false};
+  std::thread worker;
+};
+
+// Every step of setUpPlanet and buildPlanetMap, on the build's own sequence.
+void runPrebuild(Prebuild& p) {
+  // The tables as seedPermutationTables(seed, 8) draws them; only 1 to 4 are read.
+  reseedSequence(p.sequence, p.planet.seed);
+  for (int t = 1; t <= 4; ++t) drawNoiseTable(p.sequence, p.tables[t]);
+  reseedSequence(p.sequence, p.planet.seed);
+  drawTerrainClasses(p.sequence, p.classes);
+  reseedSequence(p.sequence, p.planet.seed);
+  PlanetBuildInputs inputs;
+  for (int t = 1; t <= 4; ++t) inputs.noise.table[t] = &p.tables[t];
+  inputs.classes = &p.classes;
+  inputs.sequence = &p.sequence;
+  inputs.extent = p.extent;
+  inputs.threads = 1; // the other core draws the frames meanwhile
+  inputs.cancel = &p.cancel;
+  p.built = buildPlanetMapInto(p.map, p.planet, inputs);
+  p.finished.store(true, std::memory_order_release);
+}
+
+bool samePlanet(const Body& a, int32_t extentA, const Body& b, int32_t extentB) {
+  return a.seed == b.seed && a.kind == b.kind && a.width == b.width && a.height == b.height &&
+         a.palette == b.palette && extentA == extentB;
+}
+
+// The one build kept; given up and joined at exit at the latest.
+struct PrebuildSlot {
+  std::unique_ptr<Prebuild> build;
+  ~PrebuildSlot() { cancelPlanetPrebuild(); }
+};
+PrebuildSlot slot;
+uint64_t installed = 0;
+} // namespace
+
+void prebuildPlanetMap(const Body& planet, int32_t extent) {
+  if (planet.kind == 0) return; // suns have no map
+  if (slot.build && samePlanet(slot.build->planet, slot.build->extent, planet, extent)) return;
+  cancelPlanetPrebuild();
+  auto p = std::make_unique<Prebuild>();
+  p->planet = planet;
+  p->extent = extent;
+  try {
+    p->worker = std::thread(runPrebuild, std::ref(*p));
+  } catch (const std::system_error&) {
+    return; // no thread to be had: the entry builds as it would without one
+  }
+  slot.build = std::move(p);
+}
+
+bool installPrebuiltPlanetMap(const Body& planet, int32_t extent) {
+  if (!slot.build || !samePlanet(slot.build->planet, slot.build->extent, planet, extent))
+    return false;
+  std::unique_ptr<Prebuild> p = std::move(slot.build);
+  p->worker.join();
+  if (!p->built) return false;
+  planetMap = std::move(p->map);
+  sharedRandom() = p->sequence;
+  ++installed;
+  return true;
+}
+
+void cancelPlanetPrebuild() {
+  if (!slot.build) return;
+  slot.build->cancel.store(true, std::memory_order_relaxed);
+  slot.build->worker.join();
+  slot.build.reset();
+}
+
+bool planetPrebuildRunning() {
+  return slot.build && !slot.build->finished.load(std::memory_order_acquire);
+}
+
+uint64_t planetPrebuildsInstalled() { return installed; }

@@ -1,0 +1,77 @@
+// A flown orbit entry with the planet map built ahead while the craft was in
+// the star system, against the same entry building it at once.
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "gen/planet.h"
+#include "gen/planet_prebuild.h"
+#include "nav/levels.h"
+#include "nav_fixture.h"
+
+using namespace navtest;
+
+namespace {
+struct Entry {
+  int32_t columns = 0, rows = 0;
+  std::vector<Tile> cells;
+  std::vector<double> next; // the shared sequence's next 1,000 draws
+};
+
+struct OrbitEntryForeseen : NavTest {
+  void TearDown() override { cancelPlanetPrebuild(); }
+
+  // Standing on the planet's cell in its system for one step, then Space.
+  Entry enter(const SystemPlanet& p, bool foreseen) {
+    freshWorld();
+    EXPECT_TRUE(go(p.path()));
+    step({});
+    if (foreseen) {
+      while (planetPrebuildRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
+      cancelPlanetPrebuild();
+    }
+    const uint64_t installed = planetPrebuildsInstalled();
+    step({KeySpace});
+    EXPECT_EQ(worldState.level, Orbit);
+    EXPECT_EQ(planetPrebuildsInstalled(), installed + (foreseen ? 1 : 0));
+    Entry e{planetMap.columns, planetMap.rows, {planetMap.cells.begin(), planetMap.cells.end()}, {}};
+    for (int i = 0; i < 1000; ++i) e.next.push_back(uniformRandom());
+    return e;
+  }
+};
+} // namespace
+
+TEST_F(OrbitEntryForeseen, GivesTheMapAndDrawsOfAnEntryBuildingItAtOnce) {
+  for (const auto* p : {&smallPlanet(), &giantPlanet()}) {
+    ASSERT_TRUE(*p) << "no such planet near the start";
+    SCOPED_TRACE(testing::Message() << "kind " << int((*p)->body.kind) << " width " << (*p)->body.width);
+    const Entry atOnce = enter(**p, false);
+    const Entry foreseen = enter(**p, true);
+    ASSERT_GT(atOnce.cells.size(), 0u);
+    ASSERT_EQ(foreseen.columns, atOnce.columns);
+    ASSERT_EQ(foreseen.rows, atOnce.rows);
+    ASSERT_EQ(foreseen.cells.size(), atOnce.cells.size());
+    for (size_t i = 0; i < atOnce.cells.size(); ++i) {
+      const Tile &a = atOnce.cells[i], &b = foreseen.cells[i];
+      ASSERT_TRUE(a.top.r == b.top.r && a.top.g == b.top.g && a.top.b == b.top.b &&
+                  a.top.symbol == b.top.symbol && a.top.name == b.top.name && a.animator == b.animator)
+          << "cell " << i;
+    }
+    EXPECT_EQ(foreseen.next, atOnce.next);
+  }
+}
+
+// Leaving the system gives the build up: nothing is left running or kept.
+TEST_F(OrbitEntryForeseen, LeavingTheSystemGivesTheBuildUp) {
+  const auto& p = giantPlanet();
+  ASSERT_TRUE(p);
+  freshWorld();
+  ASSERT_TRUE(go(p->path()));
+  step({});
+  EXPECT_TRUE(planetPrebuildRunning());
+  worldState.level = Interstellar;
+  foreseeOrbitEntry(ship);
+  EXPECT_FALSE(planetPrebuildRunning());
+  EXPECT_FALSE(installPrebuiltPlanetMap(p->body, worldState.interstellar.extent));
+}
