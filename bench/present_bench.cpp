@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/game.h"
 #include "platform/platform.h"
@@ -92,5 +93,50 @@ void BM_FrameSteadyX11(benchmark::State& state) {
   usePlatform(headlessBackend());
 }
 BENCHMARK(BM_FrameSteadyX11)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// A 64 MiB walk between iterations pushes the page out of every cache.
+void evictCaches() {
+  static std::vector<uint64_t> sweep(size_t(8) << 20, 1);
+  uint64_t sum = 0;
+  for (uint64_t& v : sweep) sum += v++;
+  benchmark::DoNotOptimize(sum);
+}
+
+// Clearing a page that was written all over (as after drawing by hand), with
+// the page in cache (hot) and out of it (cold), and after a standing game
+// frame, where only the cells that frame drew are blanked.
+void BM_ClearPage(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0)); // 0 hot, 1 cold, 2 standing frame
+  usePlatform(headlessBackend());
+  if (mode == 2) {
+    postKey(" ");
+    FILE* sink = std::fopen("/dev/null", "w");
+    startGame({"quorvane"}, sink, sink);
+    std::fclose(sink);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (mode == 2) {
+      runFrame(); // leaves its page as the work page
+    } else {
+      drawingPage(); // every cell counts as written
+    }
+    if (mode == 1) evictCaches();
+    int cells = 0;
+    for (auto& row : platform.pages[platform.workPage].drawn)
+      cells += __builtin_popcountll(row[0]) + __builtin_popcountll(row[1]);
+    state.counters["cells"] = cells;
+    state.ResumeTiming();
+    clearPage();
+    benchmark::ClobberMemory();
+  }
+  if (mode == 2) endGame();
+  state.SetLabel(mode == 0 ? "hot" : mode == 1 ? "cold" : "standing frame");
+}
+BENCHMARK(BM_ClearPage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -115,6 +115,7 @@ static void drawReadouts(const GameLoop& loop) {
 
 void carryOutNavEvents(const NavEvents& events) {
   for (std::string_view line : events.messages) addMessage(std::string(line));
+  for (const std::string& why : events.bookmarkFailures) addMessage("Bookmark not saved: " + why);
   if (events.openConsole) consoleOpen = true;
   if (const auto& r = events.ring) emitRing(r->x, r->y, r->colour, r->count, r->lifetime);
   if (const auto& m = events.mover)
@@ -130,10 +131,6 @@ void drawGameFrame(GameLoop& loop, FrameInput& input) {
     navigationStep(craft, loop.view, dt, input, events);
     if (events.openConsole) input.key.clear(); // the typed "t" opened it
     carryOutNavEvents(events);
-  }
-  if (!bookmarkFailure.empty()) {
-    addMessage("Bookmark not saved: " + bookmarkFailure);
-    bookmarkFailure.clear();
   }
   if (bookmarkRequest != 0) {
     int entry = bookmarkRequest;

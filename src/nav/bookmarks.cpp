@@ -6,17 +6,16 @@
 
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "nav/events.h"
 #include "nav/location.h"
 #include "nav/ship.h"
 
 BookmarkTable bookmarks;
 int bookmarkRequest = 0;
-std::string bookmarkFailure;
 
 void resetBookmarks() {
   bookmarks = BookmarkTable();
   bookmarkRequest = 0;
-  bookmarkFailure.clear();
 }
 
 namespace {
@@ -66,8 +65,8 @@ int appendLine(const std::string& line, const std::string& fileName) {
   return appendToFile(fileName, line + "\n");
 }
 
-void storeBookmark(int d, int32_t cx, int32_t cy) {
-  if (d < 1 || d > 9) return;
+int storeBookmark(int d, int32_t cx, int32_t cy) {
+  if (d < 1 || d > 9) return 0;
   const std::string prefix = locationPath(worldState);
   const std::string cell = std::to_string(cx) + "," + std::to_string(cy);
   std::string& entry = bookmarks.entries[size_t(d)];
@@ -77,15 +76,15 @@ void storeBookmark(int d, int32_t cx, int32_t cy) {
   if (appendLine(logStamp() + " : " + entry, bookmarkLogFile) == notRegularFile)
     std::fprintf(stderr, "quorvane: %s: %s; not written\n", bookmarkLogFile,
                  fileErrorText(notRegularFile).c_str());
-  if (int error = saveBookmarks(bookmarkFile)) bookmarkFailure = fileErrorText(error);
+  return saveBookmarks(bookmarkFile);
 }
 
-void bookmarkKeys(int32_t cx, int32_t cy, const FrameInput& input) {
+void bookmarkKeys(int32_t cx, int32_t cy, const FrameInput& input, NavEvents& events) {
   const bool ctrl = input.held(KeyCtrl);
   for (int d = 1; d <= 9; ++d) {
     if (!input.held(Key1 + d - 1)) continue;
     if (ctrl) {
-      storeBookmark(d, cx, cy);
+      if (int error = storeBookmark(d, cx, cy)) events.bookmarkFailures.push_back(fileErrorText(error));
     } else if (!bookmarks.entries[size_t(d)].empty()) {
       bookmarkRequest = d; // the last digit held wins
     } else {

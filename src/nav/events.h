@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,4 +36,5 @@ struct NavEvents {
   std::optional<RingEmit> ring;
   std::optional<MoverLaunch> mover;
   std::optional<TrailEmit> trail;
+  std::vector<std::string> bookmarkFailures; // why a store's ini file was not written, one a store
 };

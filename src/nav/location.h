@@ -9,6 +9,7 @@
 #include "world/tile.h"
 
 struct FrameInput;
+struct NavEvents;
 struct Ship;
 
 struct BookmarkTable {
@@ -17,9 +18,6 @@ struct BookmarkTable {
 
 extern BookmarkTable bookmarks;
 extern int bookmarkRequest; // 0 none
-// Why the last store's ini file was not written, for the frame cycle to
-// report; empty when it was.
-extern std::string bookmarkFailure;
 
 void resetBookmarks();
 std::string locationPath(const WorldState& state);
@@ -35,5 +33,6 @@ inline constexpr const char* bookmarkLogFile = "data/bookmarks.log";
 
 // Ctrl+digit stores entry d at the craft's cell (cx, cy), logs it and
 // rewrites the ini file; a digit alone asks for entry d if it is set.
-void storeBookmark(int d, int32_t cx, int32_t cy);
-void bookmarkKeys(int32_t cx, int32_t cy, const FrameInput& input);
+// Gives 0, or why the ini file was not written.
+int storeBookmark(int d, int32_t cx, int32_t cy);
+void bookmarkKeys(int32_t cx, int32_t cy, const FrameInput& input, NavEvents& events);

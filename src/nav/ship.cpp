@@ -131,7 +131,7 @@ void actionKeys(Ship& ship, ViewGrid& grid, const FrameInput& input, NavEvents& 
   }
   // A Space or Ctrl+X of this step may have moved the craft to another
   // level; a bookmark names where it is now.
-  if (!navigation.buildMode) bookmarkKeys(roundInt(ship.x), roundInt(ship.y), input);
+  if (!navigation.buildMode) bookmarkKeys(roundInt(ship.x), roundInt(ship.y), input, events);
 }
 
 } // namespace

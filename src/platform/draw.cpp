@@ -30,6 +30,49 @@ constexpr std::array<RowMask, 256> makeRowMasks() {
 
 constexpr std::array<RowMask, 256> rowMasks = makeRowMasks();
 
+Page& workPage() { return platform.pages[platform.workPage]; }
+void fillPixels(uint32_t* pixels, size_t count, uint32_t colour);
+
+// Marks the cells of a box already clipped to the page as written.
+void markCells(long long x1, long long y1, long long x2, long long y2) {
+  Page& page = workPage();
+  const int c1 = static_cast<int>(x1 >> 3), c2 = static_cast<int>(x2 >> 3);
+  for (long long r = y1 >> 3; r <= y2 >> 3; ++r)
+    for (int w = 0; w < 2; ++w) {
+      const int low = std::max(c1, 64 * w) - 64 * w, high = std::min(c2, 64 * w + 63) - 64 * w;
+      if (low > high) continue;
+      const uint64_t upTo = high == 63 ? ~0ull : (1ull << (high + 1)) - 1;
+      page.drawn[r][w] |= upTo & ~((1ull << low) - 1);
+    }
+}
+
+// A whole cell at (x, y): up to four grid cells when it is off the grid.
+inline void markCell(long long x, long long y) {
+  if (((x | y) & 7) == 0) {
+    workPage().drawn[y >> 3][x >> 9] |= 1ull << (x >> 3 & 63);
+    return;
+  }
+  markCells(x, y, x + 7, y + 7);
+}
+
+// Blanks the written cells: each run of them in a cell row, eight lines.
+void clearDrawnCells(Page& page) {
+  uint32_t* pixels = page.pixels.data();
+  for (int r = 0; r < textRows; ++r)
+    for (int w = 0; w < 2; ++w) {
+      uint64_t bits = page.drawn[r][w];
+      page.drawn[r][w] = 0;
+      while (bits) {
+        const int start = __builtin_ctzll(bits);
+        const uint64_t rest = ~(bits >> start);
+        const int length = rest ? __builtin_ctzll(rest) : 64 - start;
+        bits = length + start >= 64 ? 0 : bits & ~(((1ull << length) - 1) << start);
+        uint32_t* line = pixels + static_cast<size_t>(8 * r) * screenWidth + 8 * (64 * w + start);
+        for (int k = 0; k < 8; ++k, line += screenWidth) fillPixels(line, 8 * size_t(length), 0xFF000000u);
+      }
+    }
+}
+
 bool wholeCellOnPage(long long x, long long y) {
   return x >= 0 && y >= 0 && x <= screenWidth - 8 && y <= screenHeight - 8;
 }
@@ -103,7 +146,9 @@ void fillPixels(uint32_t* pixels, size_t count, uint32_t colour) {
 void drawClippedCell(long long x, long long y, uint8_t code, uint32_t colour, bool opaque,
                      uint32_t background) {
   if (x <= -8 || y <= -8 || x >= screenWidth || y >= screenHeight) return;
-  uint32_t* pixels = drawingPage().pixels.data();
+  markCells(std::max(x, 0LL), std::max(y, 0LL), std::min(x + 7, screenWidth - 1LL),
+            std::min(y + 7, screenHeight - 1LL));
+  uint32_t* pixels = workPage().pixels.data();
   const uint8_t* rows = platform.font[code];
   for (int r = 0; r < 8; ++r) {
     long long py = y + r;
@@ -119,7 +164,7 @@ void drawClippedCell(long long x, long long y, uint8_t code, uint32_t colour, bo
 }
 
 uint32_t* cellOrigin(long long x, long long y) {
-  return drawingPage().pixels.data() + y * screenWidth + x;
+  return workPage().pixels.data() + y * screenWidth + x;
 }
 
 // Rows of a lower and an upper glyph on a whole cell: upper over lower over
@@ -128,9 +173,11 @@ void drawLayerRows(long long x, long long y, const uint8_t* lowerRows, uint32_t 
                    const uint8_t* upperRows, uint32_t upperColour) {
   const Row lowerInk = fillRow(lowerColour), upperInk = fillRow(upperColour);
   uint32_t* line = cellOrigin(x, y);
+  bool wrote = false;
   for (int r = 0; r < 8; ++r, line += screenWidth) {
     unsigned g = lowerRows[r], t = upperRows[r];
     if ((g | t) == 0) continue;
+    wrote = true;
     if (t == 0xFF) {
       storeRow(line, upperInk);
       continue;
@@ -140,6 +187,7 @@ void drawLayerRows(long long x, long long y, const uint8_t* lowerRows, uint32_t 
     if (t != 0) row = selectRow(t, upperInk, row);
     storeRow(line, row);
   }
+  if (wrote) markCell(x, y);
 }
 
 const uint8_t noRows[8] = {};
@@ -151,7 +199,7 @@ void drawTransparentCell(long long x, long long y, uint8_t code, uint32_t colour
 } // namespace
 
 void clearPage() {
-  fillPixels(drawingPage().pixels.data(), drawingPage().pixels.size(), 0xFF000000u);
+  clearDrawnCells(workPage());
   platform.cursorRow = 1;
   platform.cursorColumn = 1;
 }
@@ -160,6 +208,7 @@ void drawOpaqueCell(long long x, long long y, uint8_t code, uint32_t colour, uin
   if (!wholeCellOnPage(x, y)) return drawClippedCell(x, y, code, colour, true, background);
   const uint8_t* rows = platform.font[code];
   const Row ink = fillRow(colour), paper = fillRow(background);
+  markCell(x, y);
   uint32_t* line = cellOrigin(x, y);
   for (int r = 0; r < 8; ++r, line += screenWidth) storeRow(line, selectRow(rows[r], ink, paper));
 }
@@ -196,13 +245,14 @@ void fillBox(long long x1, long long y1, long long x2, long long y2, uint32_t co
   y1 = std::max(y1, 0LL);
   x2 = std::min(x2, static_cast<long long>(screenWidth - 1));
   y2 = std::min(y2, static_cast<long long>(screenHeight - 1));
-  if (x1 > x2) return;
-  uint32_t* pixels = drawingPage().pixels.data();
+  if (x1 > x2 || y1 > y2) return;
+  markCells(x1, y1, x2, y2);
+  uint32_t* pixels = workPage().pixels.data();
   for (long long y = y1; y <= y2; ++y)
     fillPixels(pixels + y * screenWidth + x1, static_cast<size_t>(x2 - x1 + 1), colour);
 }
 
 uint32_t readPixel(int x, int y) {
   if (x < 0 || y < 0 || x >= screenWidth || y >= screenHeight) return 0;
-  return drawingPage().pixels[static_cast<size_t>(y) * screenWidth + x];
+  return workPage().pixels[static_cast<size_t>(y) * screenWidth + x];
 }

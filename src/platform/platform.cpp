@@ -50,7 +50,11 @@ void selectPages(int work, int visible) {
   platform.backend->pollEvents();
 }
 
-Page& drawingPage() { return platform.pages[platform.workPage]; }
+Page& drawingPage() {
+  Page& page = platform.pages[platform.workPage];
+  for (auto& row : page.drawn) row[0] = row[1] = ~0ull;
+  return page;
+}
 
 void pauseMs(int milliseconds) {
   if (platform.backend) platform.backend->sleep(milliseconds);

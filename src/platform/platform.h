@@ -33,6 +33,10 @@ std::string extendedKey(int scanCode);
 // One 1024 x 768 page of 0xAARRGGBB pixels, row by row from the top.
 struct Page {
   std::vector<uint32_t> pixels = std::vector<uint32_t>(screenWidth * screenHeight, 0xFF000000u);
+  // The 8 x 8 cells written since the last clear, a bit per cell (column c
+  // in word c / 64 of its row): a clear blanks only these. Everything else
+  // on the page is black.
+  uint64_t drawn[textRows][2] = {};
 };
 
 struct PlatformBackend {
@@ -102,6 +106,7 @@ void setWindowTitle(const std::string& title);
 void closeWindow();
 void selectPages(int work, int visible); // presents `visible`, polls events
 void clearPage();                        // black; cursor to row 1, column 1
+// The work page for writing by hand; its every cell counts as written.
 Page& drawingPage();
 void pauseMs(int milliseconds);
 double programClock();

@@ -130,6 +130,7 @@ bool x11Open(const std::string& title, std::string& error) {
 }
 
 void handleEvent(XEvent& event) {
+  if (event.type == x11.completionEvent) return putCompleted(event);
   switch (event.type) {
   case KeyPress: keyPressed(event.xkey); break;
   case KeyRelease: keyReleased(event.xkey); break;

@@ -6,6 +6,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/x11_state.h"
@@ -103,13 +104,40 @@ void convertPage(const Page& page) {
     }
 }
 
+Bool isCompletionOf(Display*, XEvent* event, XPointer segment) {
+  return event->type == x11.completionEvent &&
+         reinterpret_cast<XShmCompletionEvent*>(event)->shmseg ==
+             reinterpret_cast<XShmSegmentInfo*>(segment)->shmseg;
+}
+
+// Waits until the server has read shared image i. A put that failed (the
+// window gone) sends no completion; the round trip settles it.
+void waitUntilFree(int i) {
+  if (!x11.busy[i]) return;
+  XEvent event;
+  XPointer segment = reinterpret_cast<XPointer>(&x11.segments[i]);
+  if (!XCheckIfEvent(x11.display, &event, isCompletionOf, segment)) {
+    XSync(x11.display, False);
+    XCheckIfEvent(x11.display, &event, isCompletionOf, segment);
+  }
+  x11.busy[i] = false;
+}
+
 // Sends the page to a drawable at (x, y); the caller ends with finishPut.
 void putPage(const Page& page, Drawable target, int x, int y) {
   Display* d = x11.display;
   if (x11.shm) {
+    const int i = x11.next;
+    waitUntilFree(i);
+    x11.image = x11.shared[i];
     if (x11.direct) std::memcpy(x11.image->data, page.pixels.data(), page.pixels.size() * 4);
     else convertPage(page);
-    XShmPutImage(d, target, x11.gc, x11.image, 0, 0, x, y, screenWidth, screenHeight, False);
+    const bool twoImages = x11.shared[1] != nullptr;
+    XShmPutImage(d, target, x11.gc, x11.image, 0, 0, x, y, screenWidth, screenHeight, twoImages);
+    if (twoImages) {
+      x11.busy[i] = true;
+      x11.next = 1 - i;
+    }
     return;
   }
   if (x11.direct) x11.image->data = reinterpret_cast<char*>(const_cast<uint32_t*>(page.pixels.data()));
@@ -118,9 +146,9 @@ void putPage(const Page& page, Drawable target, int x, int y) {
   if (x11.direct) x11.image->data = nullptr;
 }
 
-// A shared segment is rewritten by the next frame, so its put must be done.
+// With one shared image the next frame rewrites it, so its put must be done.
 void finishPut() {
-  if (x11.shm) XSync(x11.display, False);
+  if (x11.shm && !x11.shared[1]) XSync(x11.display, False);
   else XFlush(x11.display);
 }
 
@@ -191,8 +219,12 @@ bool createImage(std::string& error) {
     error = "the X display needs a 24- or 32-bit TrueColor visual";
     return false;
   }
-  x11.image = createSharedImage(screenWidth, screenHeight, x11.segment);
+  x11.image = x11.shared[0] = createSharedImage(screenWidth, screenHeight, x11.segments[0]);
   x11.shm = x11.image != nullptr;
+  if (x11.shm) {
+    x11.shared[1] = createSharedImage(screenWidth, screenHeight, x11.segments[1]);
+    x11.completionEvent = XShmGetEventBase(d) + ShmCompletion;
+  }
   if (!x11.image) x11.image = createPlainImage(screenWidth, screenHeight);
   if (!x11.image) {
     error = "cannot create an image for the X display";
@@ -234,8 +266,9 @@ void closeImage() {
   x11.pixmap = 0;
   if (x11.bandShm) destroySharedImage(x11.band, x11.bandSegment);
   else destroyPlainImage(x11.band);
-  if (x11.shm) destroySharedImage(x11.image, x11.segment);
-  else destroyPlainImage(x11.image);
+  for (int i = 0; i < 2; ++i) destroySharedImage(x11.shared[i], x11.segments[i]);
+  if (!x11.shm) destroyPlainImage(x11.image);
+  x11.image = nullptr;
 }
 
 void x11Present(const Page& page) {
@@ -256,6 +289,12 @@ void x11Present(const Page& page) {
     return presentBands(page, layout);
   }
   finishPut();
+}
+
+void putCompleted(const XEvent& event) {
+  auto segment = reinterpret_cast<const XShmCompletionEvent&>(event).shmseg;
+  for (int i = 0; i < 2; ++i)
+    if (x11.shared[i] && segment == x11.segments[i].shmseg) x11.busy[i] = false;
 }
 
 void repaint() {

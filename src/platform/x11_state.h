@@ -31,9 +31,16 @@ struct X11State {
   int windowedX = 0, windowedY = 0; // restored when fullscreen ends by hand
 
   // Upload of one 1024 x 768 page
-  XImage* image = nullptr;
-  bool shm = false;                // image lives in a shared segment
-  XShmSegmentInfo segment = {};
+  XImage* image = nullptr;         // the one written next
+  bool shm = false;                // images live in shared segments
+  // Two shared images, so a frame is written into one while the server may
+  // still read the other; they take turns. Xlib keeps a pointer to each
+  // segment record, so the records never move.
+  XImage* shared[2] = {};
+  XShmSegmentInfo segments[2] = {};
+  bool busy[2] = {};               // put, its completion not yet seen
+  int next = 0;                    // the shared image written next
+  int completionEvent = -1;        // the ShmCompletion event type
   bool direct = false;             // page pixels can be sent as they are
   std::vector<uint32_t> converted; // the image's data otherwise
   const Page* shown = nullptr;     // repainted on Expose and after a resize
@@ -67,6 +74,7 @@ bool setUpScaling();  // RENDER where offered; false only on a hard failure
 void closeImage();
 void x11Present(const Page& page);
 void repaint();       // the page shown last, with the border cleared
+void putCompleted(const XEvent& event); // a ShmCompletion: that image is free
 
 // x11_keys.cpp
 void keyPressed(XKeyEvent& event);

@@ -231,6 +231,11 @@ TEST_F(BookmarkTest, WithoutADataDirectoryTheEntryIsStillStored) {
   ASSERT_TRUE(go("100,200"));
   step({KeyCtrl, Key3});
   EXPECT_EQ(bookmarks.entries[3], "100,200");
+  EXPECT_EQ(events.bookmarkFailures, std::vector<std::string>{"No such file or directory"});
+  step({KeyCtrl, Key2, Key5}); // each store that fails says so
+  EXPECT_EQ(events.bookmarkFailures.size(), 2u);
+  step({KeyCtrl});
+  EXPECT_TRUE(events.bookmarkFailures.empty());
   EXPECT_FALSE(fs::exists("data"));
 }
 

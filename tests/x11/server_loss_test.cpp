@@ -35,7 +35,11 @@ void flyNorth(GameProcess& game, const std::string&) {
 // The console's Ctrl+C leaves a serving thread with a connection of its own,
 // which the game must not wait for once the server is gone.
 void offerTheConsoleLine(GameProcess& game, const std::string& display) {
-  ASSERT_TRUE(game.sendKey("t"));
+  // Held for a while: the console opens on T held in some frame, which a
+  // quick press on a busy machine can fall between.
+  ASSERT_TRUE(game.keyDown("t"));
+  sleepSeconds(0.1);
+  ASSERT_TRUE(game.keyUp("t"));
   sleepSeconds(0.2);
   for (const char* key : {"a", "b", "c"}) ASSERT_TRUE(game.sendKey(key));
   ASSERT_TRUE(game.keyDown("ctrl"));
