@@ -1,6 +1,8 @@
 // Cost of the noise and of the galaxy and star-system generators.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "gen/galaxy.h"
 #include "noise/noise.h"
 #include "noise/random.h"
@@ -58,6 +60,35 @@ void BM_FractalNoiseWrapped(benchmark::State& state) { fractalNoiseAt(state, dou
 BENCHMARK(BM_FractalNoiseWrapped)
     ->Name("BM_FractalNoise")
     ->ArgsProduct({{2, 8, 16, 32, 64}, {8388608, 1000}});
+
+// A planet-map row's samples through the batch path: arguments wrap, then
+// the tables read in one pass (1: each table a pass of its own), two tables
+// at scale 128 as a gas giant's bands take them.
+void BM_FractalNoiseRow(benchmark::State& state) {
+  benchWorld();
+  const double wrap = double(state.range(0));
+  const bool together = state.range(1) == 2;
+  std::vector<double> xs;
+  for (int32_t j = 0; j < 512; ++j)
+    for (int32_t b : {1, 33, 65, 97}) xs.push_back(j * 128 + b);
+  std::vector<uint8_t> one(xs.size()), two(xs.size());
+  const NoiseTable* tables[2] = {&noiseTable(1), &noiseTable(2)};
+  uint8_t* outs[2] = {one.data(), two.data()};
+  double y = 1;
+  for (auto _ : state) {
+    if (together) {
+      fractalNoiseRows(tables, 2, xs.data(), y, xs.size(), wrap, wrap, 128, outs);
+    } else {
+      fractalNoiseRow(*tables[0], xs.data(), y, xs.size(), wrap, wrap, 128, one.data());
+      fractalNoiseRow(*tables[1], xs.data(), y, xs.size(), wrap, wrap, 128, two.data());
+    }
+    benchmark::DoNotOptimize(one.data());
+    benchmark::DoNotOptimize(two.data());
+    y += 32;
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(xs.size()) * 2);
+}
+BENCHMARK(BM_FractalNoiseRow)->ArgsProduct({{8388608, 1000}, {1, 2}})->Unit(benchmark::kMicrosecond);
 
 void BM_InterstellarTile(benchmark::State& state) {
   benchWorld();

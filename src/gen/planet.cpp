@@ -218,12 +218,13 @@ void terrainSampleRow(const PlanetNoise& noise, const PlanetShape& shape, const 
   const double py = row;
   thread_local std::vector<uint8_t> values[4];
   for (std::vector<uint8_t>& v : values) v.resize(count);
-  fractalNoiseRow(*noise.table[elevationNoise], xs, py, count, w, h, 16, values[0].data());
+  // Elevation and vegetation share their scale: one pass reads both tables.
+  const NoiseTable* scale16[2] = {noise.table[elevationNoise], noise.table[vegetationNoise]};
+  uint8_t* out16[2] = {values[0].data(), values[2].data()};
+  fractalNoiseRows(scale16, shape.kind == 3 ? 2 : 1, xs, py, count, w, h, 16, out16);
   fractalNoiseRow(*noise.table[temperatureNoise], xs, py, count, w, h, 8, values[1].data());
-  if (shape.kind == 3) {
-    fractalNoiseRow(*noise.table[vegetationNoise], xs, py, count, w, h, 16, values[2].data());
+  if (shape.kind == 3)
     fractalNoiseRow(*noise.table[humidityNoise], xs, py, count, w, h, 32, values[3].data());
-  }
   for (size_t i = 0; i < count; ++i) {
     TerrainSample& s = out[i];
     s = TerrainSample();

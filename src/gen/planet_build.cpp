@@ -3,6 +3,10 @@
 // depends on the tile each sample makes, are taken on the calling thread in
 // the order of a plain build, so that the cells and the shared sequence end
 // exactly as a build on one thread leaves them.
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -195,9 +199,19 @@ bool runBuild(Build& build, int threads) {
 
 void setPlanetBuildThreads(int count) { buildSettings.threads = std::max(0, count); }
 
+// The cores this process may run on: a game pinned to two of fifteen gains
+// nothing from fifteen threads, which only take turns with the frames.
+static int usableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return std::max(1, int(std::thread::hardware_concurrency())); // 0 if unknown
+}
+
 int planetBuildThreads(int32_t columns, int32_t rows) {
   // Asked once: the library reads it from a file each time.
-  static const int cores = std::max(1, int(std::thread::hardware_concurrency())); // 0 if unknown
+  static const int cores = usableCores();
   int n = buildSettings.threads;
   if (n == 0) {
     // Starting a thread costs about as much as a few hundred samples: small

@@ -102,11 +102,15 @@ void gasGiantBandRow(const PlanetNoise& noise, const double* xs, double y, size_
                                        {0, 1, 0, 1}, {0, 1, 1, 0}, {0, 1, 1, 0}};
   const bool* read = reads[palette <= 6 ? palette : 0];
   thread_local std::vector<uint8_t> bands[4];
+  const NoiseTable* tables[3];
+  uint8_t* outs[3];
+  int n = 0;
   for (int t = 1; t <= 3; ++t) {
     bands[t].assign(count, 0);
-    if (read[t])
-      fractalNoiseRow(*noise.table[t], xs, y, count, extent, extent, 128, bands[t].data());
+    if (read[t]) tables[n] = noise.table[t], outs[n++] = bands[t].data();
   }
+  // The bands share all but their tables: one pass reads both.
+  fractalNoiseRows(tables, n, xs, y, count, extent, extent, 128, outs);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t one = bands[1][i], two = bands[2][i], three = bands[3][i];
     BandColour& c = out[i];

@@ -60,6 +60,11 @@ const NoiseTable& noiseTable(int table);
 // for k below count: a row of samples sharing y, evaluated together.
 void fractalNoiseRow(const NoiseTable& table, const double* xs, double y, size_t count,
                      double wrapWidth, double wrapHeight, double scale, uint8_t* out);
+// The same over several tables at once (all but the lookups shared): out[t][k]
+// from tables[t].
+void fractalNoiseRows(const NoiseTable* const* tables, int tableCount, const double* xs, double y,
+                      size_t count, double wrapWidth, double wrapHeight, double scale,
+                      uint8_t* const* out);
 // The batch path rows take: the widest the CPU has unless one is chosen.
 enum class NoiseBatchPath { Best, Plain, Sse2, Avx2 };
 // False, and nothing changed, when this build or CPU lacks the path.

@@ -23,45 +23,53 @@
 using namespace noise_detail;
 
 namespace {
-// One octave's y half, shared by the row.
+constexpr int maxTables = 4; // tables read together in one row
+
+// One octave's y half, shared by the row; the lookups per table.
 struct RowY {
-  double y = 0;     // the coordinate divided by the octave's size
+  double y = 0; // the coordinate divided by the octave's size
   double fade = 0;
-  int32_t p0 = 0, p1 = 0; // permutation[y0], permutation[y1]
+  int32_t p0[maxTables] = {}, p1[maxTables] = {}; // permutation[y0], permutation[y1]
 };
 
-RowY rowY(const OctavePlan& plan, int k, double y, const NoiseTable& table) {
-  RowY r;
-  r.y = octaveCoordinate(plan, k, y);
-  int32_t iy = nearestInt(r.y - 0.5);
-  uint32_t y0, y1;
-  wrapCorners(iy, plan.wrapY[k], y0, y1);
-  r.fade = fade(r.y - iy);
-  r.p0 = table.permutation[y0];
-  r.p1 = table.permutation[y1];
-  return r;
-}
-
 struct Row {
-  const NoiseTable& table;
+  const NoiseTable* const* tables;
+  int tableCount;
   const OctavePlan& plan;
   const RowY* ys; // per octave
 };
 
-// Octave k of one sample, plainly: the lanes that leave the fast range.
-double plainOctave(const Row& row, int k, double x) {
-  return octave(octaveCoordinate(row.plan, k, x), row.ys[k].y, row.plan.wrapX[k],
-                row.plan.wrapY[k], row.table);
+RowY rowY(const Row& row, int k, double y) {
+  RowY r;
+  r.y = octaveCoordinate(row.plan, k, y);
+  int32_t iy = nearestInt(r.y - 0.5);
+  uint32_t y0, y1;
+  wrapCorners(iy, row.plan.wrapY[k], y0, y1);
+  r.fade = fade(r.y - iy);
+  for (int t = 0; t < row.tableCount; ++t) {
+    r.p0[t] = row.tables[t]->permutation[y0];
+    r.p1[t] = row.tables[t]->permutation[y1];
+  }
+  return r;
 }
 
-double plainSample(const Row& row, double x) {
-  double sum = 0;
-  for (int k = 0; k < row.plan.count; ++k) sum = sum + row.plan.size[k] * plainOctave(row, k, x);
-  return sum;
+// Octave k of one sample and table, plainly: the lanes that leave the fast range.
+double plainOctave(const Row& row, int t, int k, double x) {
+  return octave(octaveCoordinate(row.plan, k, x), row.ys[k].y, row.plan.wrapX[k],
+                row.plan.wrapY[k], *row.tables[t]);
 }
+
+// Sums go to sums[t * rowChunk + i].
+constexpr size_t rowChunk = 256;
 
 void plainRow(const Row& row, const double* xs, size_t count, double* sums) {
-  for (size_t i = 0; i < count; ++i) sums[i] = plainSample(row, xs[i]);
+  for (int t = 0; t < row.tableCount; ++t)
+    for (size_t i = 0; i < count; ++i) {
+      double sum = 0;
+      for (int k = 0; k < row.plan.count; ++k)
+        sum = sum + row.plan.size[k] * plainOctave(row, t, k, xs[i]);
+      sums[size_t(t) * rowChunk + i] = sum;
+    }
 }
 
 using RowFunction = void (*)(const Row&, const double*, size_t, double*);
@@ -100,18 +108,33 @@ inline __m128d sse2Corners(const double* c, __m128i index) {
   return _mm_set_pd(c[at[1]], c[at[0]]);
 }
 
-// sum + s * octave k for the two samples at xs.
-__m128d sse2Octave(const Row& row, int k, const double* xs, __m128d sum) {
+inline __m128d sse2Value(const Row& row, int t, const RowY& ry, __m128i x0, __m128i x1,
+                         __m128d sx) {
+  const __m128i p0 = _mm_set1_epi32(ry.p0[t]), p1 = _mm_set1_epi32(ry.p1[t]);
+  const double* c = row.tables[t]->cornerValues;
+  __m128d c00 = sse2Corners(c, _mm_add_epi32(x0, p0)), c01 = sse2Corners(c, _mm_add_epi32(x0, p1));
+  __m128d c10 = sse2Corners(c, _mm_add_epi32(x1, p0)), c11 = sse2Corners(c, _mm_add_epi32(x1, p1));
+  const __m128d sy = _mm_set1_pd(ry.fade);
+  __m128d left = _mm_add_pd(c00, _mm_mul_pd(_mm_sub_pd(c01, c00), sy));
+  __m128d right = _mm_add_pd(c10, _mm_mul_pd(_mm_sub_pd(c11, c10), sy));
+  return _mm_add_pd(left, _mm_mul_pd(_mm_sub_pd(right, left), sx));
+}
+
+// sum[t] + s * octave k of table t for the two samples at xs.
+void sse2Octave(const Row& row, int k, const double* xs, __m128d* sum) {
   const OctavePlan& plan = row.plan;
+  const __m128d size = _mm_set1_pd(plan.size[k]);
   __m128d x = _mm_loadu_pd(xs);
-  x = plan.byInverse ? _mm_mul_pd(x, _mm_set1_pd(plan.inverse[k]))
-                     : _mm_div_pd(x, _mm_set1_pd(plan.size[k]));
+  x = plan.byInverse ? _mm_mul_pd(x, _mm_set1_pd(plan.inverse[k])) : _mm_div_pd(x, size);
   const __m128d v = _mm_sub_pd(x, _mm_set1_pd(0.5));
   const __m128d fast = _mm_and_pd(_mm_cmpgt_pd(v, _mm_set1_pd(-2147483648.0)),
                                   _mm_cmplt_pd(v, _mm_set1_pd(2147483647.0)));
   if (_mm_movemask_pd(fast) != 3) {
-    __m128d octaves = _mm_set_pd(plainOctave(row, k, xs[1]), plainOctave(row, k, xs[0]));
-    return _mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(plan.size[k]), octaves));
+    for (int t = 0; t < row.tableCount; ++t) {
+      __m128d octaves = _mm_set_pd(plainOctave(row, t, k, xs[1]), plainOctave(row, t, k, xs[0]));
+      sum[t] = _mm_add_pd(sum[t], _mm_mul_pd(size, octaves));
+    }
+    return;
   }
   const __m128i ix = _mm_cvtpd_epi32(v);
   const __m128d ixd = _mm_cvtepi32_pd(ix);
@@ -129,26 +152,24 @@ __m128d sse2Octave(const Row& row, int k, const double* xs, __m128d sum) {
   const __m128i low = _mm_set1_epi32(255);
   x0 = _mm_and_si128(x0, low);
   x1 = _mm_and_si128(x1, low);
-  const RowY& ry = row.ys[k];
-  const __m128i p0 = _mm_set1_epi32(ry.p0), p1 = _mm_set1_epi32(ry.p1);
-  const double* c = row.table.cornerValues;
-  __m128d c00 = sse2Corners(c, _mm_add_epi32(x0, p0)), c01 = sse2Corners(c, _mm_add_epi32(x0, p1));
-  __m128d c10 = sse2Corners(c, _mm_add_epi32(x1, p0)), c11 = sse2Corners(c, _mm_add_epi32(x1, p1));
-  const __m128d sy = _mm_set1_pd(ry.fade);
-  __m128d left = _mm_add_pd(c00, _mm_mul_pd(_mm_sub_pd(c01, c00), sy));
-  __m128d right = _mm_add_pd(c10, _mm_mul_pd(_mm_sub_pd(c11, c10), sy));
-  __m128d value = _mm_add_pd(left, _mm_mul_pd(_mm_sub_pd(right, left), sx));
-  return _mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(plan.size[k]), value));
+  for (int t = 0; t < row.tableCount; ++t)
+    sum[t] = _mm_add_pd(sum[t], _mm_mul_pd(size, sse2Value(row, t, row.ys[k], x0, x1, sx)));
 }
 
 void sse2Row(const Row& row, const double* xs, size_t count, double* sums) {
   size_t i = 0;
   for (; i + 2 <= count; i += 2) {
-    __m128d sum = _mm_setzero_pd();
-    for (int k = 0; k < row.plan.count; ++k) sum = sse2Octave(row, k, xs + i, sum);
-    _mm_storeu_pd(sums + i, sum);
+    __m128d sum[maxTables];
+    for (__m128d& s : sum) s = _mm_setzero_pd();
+    for (int k = 0; k < row.plan.count; ++k) sse2Octave(row, k, xs + i, sum);
+    for (int t = 0; t < row.tableCount; ++t) _mm_storeu_pd(sums + size_t(t) * rowChunk + i, sum[t]);
   }
-  plainRow(row, xs + i, count - i, sums + i);
+  if (i < count) {
+    double tail[maxTables * rowChunk];
+    plainRow(row, xs + i, count - i, tail);
+    for (int t = 0; t < row.tableCount; ++t)
+      for (size_t j = i; j < count; ++j) sums[size_t(t) * rowChunk + j] = tail[size_t(t) * rowChunk + j - i];
+  }
 }
 #endif
 
@@ -191,17 +212,35 @@ QUORVANE_AVX2 inline __m256d avx2Gather(const double* c, __m128i index) {
   return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), c, index, all, 8);
 }
 
-QUORVANE_AVX2 __m256d avx2PlainOctaves(const Row& row, int k, const double* xs, __m256d sum) {
-  __m256d octaves = _mm256_set_pd(plainOctave(row, k, xs[3]), plainOctave(row, k, xs[2]),
-                                  plainOctave(row, k, xs[1]), plainOctave(row, k, xs[0]));
-  return _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(row.plan.size[k]), octaves));
+QUORVANE_AVX2 inline __m256d avx2Value(const Row& row, int t, const RowY& ry, __m128i x0,
+                                       __m128i x1, __m256d sx) {
+  const __m128i p0 = _mm_set1_epi32(ry.p0[t]), p1 = _mm_set1_epi32(ry.p1[t]);
+  const double* c = row.tables[t]->cornerValues;
+  __m256d c00 = avx2Gather(c, _mm_add_epi32(x0, p0));
+  __m256d c01 = avx2Gather(c, _mm_add_epi32(x0, p1));
+  __m256d c10 = avx2Gather(c, _mm_add_epi32(x1, p0));
+  __m256d c11 = avx2Gather(c, _mm_add_epi32(x1, p1));
+  const __m256d sy = _mm256_set1_pd(ry.fade);
+  __m256d left = _mm256_add_pd(c00, _mm256_mul_pd(_mm256_sub_pd(c01, c00), sy));
+  __m256d right = _mm256_add_pd(c10, _mm256_mul_pd(_mm256_sub_pd(c11, c10), sy));
+  return _mm256_add_pd(left, _mm256_mul_pd(_mm256_sub_pd(right, left), sx));
 }
 
-QUORVANE_AVX2 inline __m256d avx2Octave(const Row& row, int k, const double* xs, __m256d sum) {
+QUORVANE_AVX2 void avx2PlainOctaves(const Row& row, int k, const double* xs, __m256d* sum) {
+  for (int t = 0; t < row.tableCount; ++t) {
+    __m256d octaves = _mm256_set_pd(plainOctave(row, t, k, xs[3]), plainOctave(row, t, k, xs[2]),
+                                    plainOctave(row, t, k, xs[1]), plainOctave(row, t, k, xs[0]));
+    sum[t] = _mm256_add_pd(sum[t], _mm256_mul_pd(_mm256_set1_pd(row.plan.size[k]), octaves));
+  }
+}
+
+// `tables` is row.tableCount, fixed per instance so that the sums stay in registers.
+template <int tables>
+QUORVANE_AVX2 inline void avx2Octave(const Row& row, int k, const double* xs, __m256d* sum) {
   const OctavePlan& plan = row.plan;
+  const __m256d size = _mm256_set1_pd(plan.size[k]);
   __m256d x = _mm256_loadu_pd(xs);
-  x = plan.byInverse ? _mm256_mul_pd(x, _mm256_set1_pd(plan.inverse[k]))
-                     : _mm256_div_pd(x, _mm256_set1_pd(plan.size[k]));
+  x = plan.byInverse ? _mm256_mul_pd(x, _mm256_set1_pd(plan.inverse[k])) : _mm256_div_pd(x, size);
   const __m256d v = _mm256_sub_pd(x, _mm256_set1_pd(0.5));
   const __m256d fast = _mm256_and_pd(_mm256_cmp_pd(v, _mm256_set1_pd(-2147483648.0), _CMP_GT_OQ),
                                      _mm256_cmp_pd(v, _mm256_set1_pd(2147483647.0), _CMP_LT_OQ));
@@ -222,28 +261,33 @@ QUORVANE_AVX2 inline __m256d avx2Octave(const Row& row, int k, const double* xs,
   const __m128i low = _mm_set1_epi32(255);
   x0 = _mm_and_si128(x0, low);
   x1 = _mm_and_si128(x1, low);
-  const RowY& ry = row.ys[k];
-  const __m128i p0 = _mm_set1_epi32(ry.p0), p1 = _mm_set1_epi32(ry.p1);
-  const double* c = row.table.cornerValues;
-  __m256d c00 = avx2Gather(c, _mm_add_epi32(x0, p0));
-  __m256d c01 = avx2Gather(c, _mm_add_epi32(x0, p1));
-  __m256d c10 = avx2Gather(c, _mm_add_epi32(x1, p0));
-  __m256d c11 = avx2Gather(c, _mm_add_epi32(x1, p1));
-  const __m256d sy = _mm256_set1_pd(ry.fade);
-  __m256d left = _mm256_add_pd(c00, _mm256_mul_pd(_mm256_sub_pd(c01, c00), sy));
-  __m256d right = _mm256_add_pd(c10, _mm256_mul_pd(_mm256_sub_pd(c11, c10), sy));
-  __m256d value = _mm256_add_pd(left, _mm256_mul_pd(_mm256_sub_pd(right, left), sx));
-  return _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(plan.size[k]), value));
+  for (int t = 0; t < tables; ++t)
+    sum[t] = _mm256_add_pd(sum[t], _mm256_mul_pd(size, avx2Value(row, t, row.ys[k], x0, x1, sx)));
+}
+
+template <int tables>
+QUORVANE_AVX2 size_t avx2Groups(const Row& row, const double* xs, size_t count, double* sums) {
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m256d sum[tables];
+    for (__m256d& s : sum) s = _mm256_setzero_pd();
+    for (int k = 0; k < row.plan.count; ++k) avx2Octave<tables>(row, k, xs + i, sum);
+    for (int t = 0; t < tables; ++t) _mm256_storeu_pd(sums + size_t(t) * rowChunk + i, sum[t]);
+  }
+  return i;
 }
 
 QUORVANE_AVX2 void avx2Row(const Row& row, const double* xs, size_t count, double* sums) {
-  size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    __m256d sum = _mm256_setzero_pd();
-    for (int k = 0; k < row.plan.count; ++k) sum = avx2Octave(row, k, xs + i, sum);
-    _mm256_storeu_pd(sums + i, sum);
+  size_t i = row.tableCount == 1   ? avx2Groups<1>(row, xs, count, sums)
+             : row.tableCount == 2 ? avx2Groups<2>(row, xs, count, sums)
+             : row.tableCount == 3 ? avx2Groups<3>(row, xs, count, sums)
+                                   : avx2Groups<4>(row, xs, count, sums);
+  if (i < count) {
+    double tail[maxTables * rowChunk];
+    plainRow(row, xs + i, count - i, tail);
+    for (int t = 0; t < row.tableCount; ++t)
+      for (size_t j = i; j < count; ++j) sums[size_t(t) * rowChunk + j] = tail[size_t(t) * rowChunk + j - i];
   }
-  plainRow(row, xs + i, count - i, sums + i);
 }
 
 bool cpuHasAvx2() {
@@ -272,7 +316,6 @@ RowFunction rowFunction(NoiseBatchPath path) {
 // Read by any building thread; changed only by the tests' choice.
 std::atomic<RowFunction> chosenRow{rowFunction(NoiseBatchPath::Best)};
 
-constexpr size_t rowChunk = 256; // sums held on the stack at a time
 } // namespace
 
 bool useNoiseBatchPath(NoiseBatchPath path) {
@@ -298,25 +341,43 @@ NoiseBatchPath noiseBatchPath() {
 
 void fractalNoiseRow(const NoiseTable& table, const double* xs, double y, size_t count,
                      double wrapWidth, double wrapHeight, double scale, uint8_t* out) {
+  const NoiseTable* tables[1] = {&table};
+  uint8_t* outs[1] = {out};
+  fractalNoiseRows(tables, 1, xs, y, count, wrapWidth, wrapHeight, scale, outs);
+}
+
+void fractalNoiseRows(const NoiseTable* const* tables, int tableCount, const double* xs, double y,
+                      size_t count, double wrapWidth, double wrapHeight, double scale,
+                      uint8_t* const* out) {
+  if (tableCount <= 0) return;
+  if (tableCount > maxTables) { // in turns of as many as a row takes
+    fractalNoiseRows(tables, maxTables, xs, y, count, wrapWidth, wrapHeight, scale, out);
+    fractalNoiseRows(tables + maxTables, tableCount - maxTables, xs, y, count, wrapWidth,
+                     wrapHeight, scale, out + maxTables);
+    return;
+  }
   if (!(scale >= 1) || std::isinf(scale)) { // no octave, as fractalNoise
-    for (size_t i = 0; i < count; ++i) out[i] = 127;
+    for (int t = 0; t < tableCount; ++t)
+      for (size_t i = 0; i < count; ++i) out[t][i] = 127;
     return;
   }
   OctavePlan plan;
   makeOctavePlan(plan, scale, wrapWidth, wrapHeight);
   if (plan.count < 0) {
-    for (size_t i = 0; i < count; ++i)
-      out[i] = finishSum(unplannedSum(table, xs[i], y, wrapWidth, wrapHeight, scale), scale);
+    for (int t = 0; t < tableCount; ++t)
+      for (size_t i = 0; i < count; ++i)
+        out[t][i] = finishSum(unplannedSum(*tables[t], xs[i], y, wrapWidth, wrapHeight, scale), scale);
     return;
   }
   RowY ys[maxPlannedOctaves];
-  for (int k = 0; k < plan.count; ++k) ys[k] = rowY(plan, k, y, table);
-  const Row row{table, plan, ys};
+  const Row row{tables, tableCount, plan, ys};
+  for (int k = 0; k < plan.count; ++k) ys[k] = rowY(row, k, y);
   const RowFunction f = chosenRow.load(std::memory_order_relaxed);
-  double sums[rowChunk];
+  double sums[maxTables * rowChunk];
   for (size_t first = 0; first < count; first += rowChunk) {
     const size_t n = count - first < rowChunk ? count - first : rowChunk;
     f(row, xs + first, n, sums);
-    for (size_t i = 0; i < n; ++i) out[first + i] = finishSum(sums[i], scale);
+    for (int t = 0; t < tableCount; ++t)
+      for (size_t i = 0; i < n; ++i) out[t][first + i] = finishSum(sums[size_t(t) * rowChunk + i], scale);
   }
 }

@@ -88,6 +88,32 @@ TEST_P(NoiseBatch, MatchesFractalNoiseForHugeScalesAndEmptyTables) {
   expectRow(xs, 9.5, 1000, 1000, 16, 10);
 }
 
+// Several tables in one pass share everything but their lookups: each must
+// still be its own table's noise, for one to six tables (past four, in turns).
+TEST_P(NoiseBatch, SeveralTablesAtOnceAreEachTheirOwn) {
+  reseedRandom(5);
+  fractalNoiseRows(nullptr, 0, nullptr, 0, 5, 1000, 1000, 16, nullptr); // no table: nothing read
+  for (int tables = 1; tables <= 6; ++tables)
+    for (double w : {8388608.0, 1000.0, 73.0})
+      for (double scale : {128.0, 16.0, 6.0}) {
+        std::vector<double> xs(size_t(1 + randomInt(0, 30)));
+        for (double& x : xs)
+          x = std::floor((uniformRandom() - 0.5) * 4 * w) + (uniformRandom() < 0.3 ? 0.5 : 0);
+        const double y = std::floor(uniformRandom() * w) + 0.5;
+        std::vector<const NoiseTable*> from;
+        std::vector<std::vector<uint8_t>> out(size_t(tables), std::vector<uint8_t>(xs.size()));
+        std::vector<uint8_t*> to;
+        for (int t = 0; t < tables; ++t)
+          from.push_back(&noiseTable(8 - t)), to.push_back(out[size_t(t)].data());
+        fractalNoiseRows(from.data(), tables, xs.data(), y, xs.size(), w, w, scale, to.data());
+        for (int t = 0; t < tables; ++t)
+          for (size_t i = 0; i < xs.size(); ++i)
+            ASSERT_EQ(out[size_t(t)][i], fractalNoise(xs[i], y, w, w, scale, 8 - t))
+                << tables << " tables, table " << 8 - t << " x " << xs[i] << " wrap " << w
+                << " scale " << scale;
+      }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, NoiseBatch, testing::ValuesIn(paths),
                          [](const testing::TestParamInfo<PathChoice>& info) {
                            return std::string(info.param.name);
