@@ -25,8 +25,8 @@ set(web_layers base platform noise world gen nav fx shot ui app)
 set(below "")
 foreach(layer IN LISTS web_layers)
   if(layer STREQUAL "platform")
-    file(GLOB x11_sources RELATIVE ${CMAKE_SOURCE_DIR}/src/platform
-         CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/x11*.cpp)
+    file(GLOB x11_sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/src/platform
+         ${CMAKE_SOURCE_DIR}/src/platform/x11*.cpp)
     quorvane_library(platform src/platform EXCLUDE ${x11_sources})
     file(GLOB web_backend_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
     target_sources(quorvane_platform PRIVATE ${web_backend_sources})

@@ -34,7 +34,8 @@ quorvane_web_test(platform LIBS quorvane_platform FILTER
   --gtest_filter=-Files.NothingButRegularFilesIsReadWrittenOrReplaced:Files.RacingCreatorsNeverShareAName)
 quorvane_web_test(world LIBS quorvane_world)
 # WebAssembly memory is not paged in on first touch, so a reserved store is
-# resident at once.
-quorvane_web_test(gen LIBS quorvane_gen FILTER --gtest_filter=-TileStore.StartUpPlanetStoreIsNotResident)
+# resident at once; with no threads no planet map is built ahead.
+quorvane_web_test(gen LIBS quorvane_gen FILTER
+  --gtest_filter=-TileStore.StartUpPlanetStoreIsNotResident:PlanetPrebuild.*)
 quorvane_web_test(fx LIBS quorvane_fx)
 quorvane_web_test(ui LIBS quorvane_app)

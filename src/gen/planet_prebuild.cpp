@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/threads.h"
 #include "gen/planet.h"
 #include "gen/planet_sample.h"
 #include "noise/noise.h"
@@ -77,7 +78,7 @@ uint64_t installed = 0;
 } // namespace
 
 void prebuildPlanetMap(const Body& planet, int32_t extent) {
-  if (planet.kind == 0) return; // suns have no map
+  if (planet.kind == 0 || !threadsAvailable) return; // suns have no map; no thread, no head start
   if (slot.build && samePlanet(slot.build->planet, slot.build->extent, planet, extent)) return;
   cancelPlanetPrebuild();
   auto p = std::make_unique<Prebuild>();

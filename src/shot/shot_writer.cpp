@@ -9,14 +9,9 @@
 #include <thread>
 #include <utility>
 
-namespace {
+#include "base/threads.h"
 
-// The browser build has no threads: there a shot is written as it is queued.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool writerThread = false;
-#else
-constexpr bool writerThread = true;
-#endif
+namespace {
 
 struct ShotJob {
   ScreenPicture picture;
@@ -65,7 +60,7 @@ void queueShot(ScreenPicture&& picture, const std::string& fileName) {
   // The last thread has left its loop; joining it here takes no time.
   if (writer.thread.joinable()) writer.thread.join();
   writer.running = true;
-  if (!writerThread) {
+  if (!threadsAvailable) { // written as it is queued
     hold.unlock();
     return writeQueuedShots();
   }

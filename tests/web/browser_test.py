@@ -132,6 +132,9 @@ class BrowserTest(unittest.TestCase):
         cls.driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
         cls.driver.execute_cdp_cmd('Page.setDownloadBehavior',
                                    {'behavior': 'allow', 'downloadPath': cls.downloads})
+        cls.driver.execute_cdp_cmd('Browser.grantPermissions', {
+            'origin': cls.url.rsplit('/', 1)[0],
+            'permissions': ['clipboardReadWrite', 'clipboardSanitizedWrite']})
 
     @classmethod
     def tearDownClass(cls):
@@ -181,6 +184,21 @@ class BrowserTest(unittest.TestCase):
             time.sleep(0.25)
         self.fail('%s: %d pixels differ from the native page' % (what, last))
 
+    def press(self, *keys, hold=0.3):
+        """Keys held together for a few frames: the game polls held keys once a frame."""
+        chain = ActionChains(self.driver)
+        for key in keys:
+            chain.key_down(key)
+        chain.pause(hold)
+        for key in reversed(keys):
+            chain.key_up(key)
+        chain.perform()
+
+    def clipboard(self, text=None):
+        script = ('navigator.clipboard.writeText(arguments[0]).then(() => arguments[1](""))' if text
+                  else 'navigator.clipboard.readText().then(arguments[0])')
+        return self.driver.execute_async_script(script, *([text] if text else []))
+
     def hash(self):
         return self.driver.execute_script('return decodeURIComponent(location.hash)')
 
@@ -225,14 +243,27 @@ class BrowserTest(unittest.TestCase):
     def test_stored_bookmark_survives_a_reload(self):
         self.open_game('#' + SYSTEM)
         self.assert_canvas_becomes(self.system_page, 'star system')
-        ActionChains(self.driver).key_down(Keys.CONTROL).key_down('1').pause(0.3) \
-            .key_up('1').key_up(Keys.CONTROL).perform()
+        self.press(Keys.CONTROL, '1')
         time.sleep(1.5)  # the write-back to the browser's storage is asynchronous
         self.open_game()
         self.assert_canvas_becomes(self.start_page, 'start view after the reload')
-        ActionChains(self.driver).key_down('1').pause(0.3).key_up('1').perform()
+        self.press('1')
         self.wait_until(lambda: self.hash() == '#' + SYSTEM, 'the jump to the bookmark')
         self.assert_canvas_becomes(self.system_page, 'star system reached by the bookmark')
+
+    def test_console_copies_and_pastes_through_the_browsers_clipboard(self):
+        self.open_game()
+        self.assert_canvas_becomes(self.start_page, 'start view')
+        self.press('t')  # opens the console
+        # The console takes one typed key a frame.
+        ActionChains(self.driver).send_keys('/goto 4194318').pause(1.0).perform()
+        self.press(Keys.CONTROL, 'c')
+        self.wait_until(lambda: self.clipboard() == '/goto 4194318', 'the copied line, not %r' % self.clipboard())
+        self.clipboard(',4194287#512,512')
+        self.press(Keys.CONTROL, 'v')
+        self.press(Keys.ENTER)  # carries out the pasted-to line
+        self.wait_until(lambda: self.hash() == '#' + SYSTEM, 'the goto of the pasted line')
+        self.assert_canvas_becomes(self.system_page, 'star system reached by the console')
 
 
 if __name__ == '__main__':

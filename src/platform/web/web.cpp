@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/cp437.h"
+#include "platform/clipboard.h"
 #include "platform/web_text.h"
 
 namespace {
@@ -171,13 +173,44 @@ EM_JS(void, writeClipboard, (const char* text), {
   if (typeof navigator !== "undefined" && navigator.clipboard) navigator.clipboard.writeText(value).catch(() => {});
 });
 
+void appendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | code >> 6);
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | code >> 12);
+    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// A browser has one clipboard and no X selections: those read empty. A paste
+// arrives as the page's paste event, taken by the first read after it.
+std::string webClipboardGet(int selection) {
+  std::string pasted = takeString(pastedText());
+  if (selection == selectionPrimary || selection == selectionSecondary) return {};
+  return cp437FromPaste(pasted);
+}
+
+int webClipboardSet(const std::string& text, int selection) {
+  const std::string line = text.substr(0, text.find('\0'));
+  if (selection == selectionPrimary || selection == selectionSecondary || line.empty()) return 0;
+  std::string utf8;
+  for (char c : line) appendUtf8(utf8, unicodeFromCp437(static_cast<uint8_t>(c)));
+  writeClipboard(utf8.c_str());
+  return 1;
+}
+
+void webClipboardShutdown() {}
+
 } // namespace
 
 const PlatformBackend& webBackend() {
-  static const PlatformBackend backend{"web",    webOpen,         webSetTitle,
-                                       webPresent, webPoll,      webClose,
-                                       webClock,   webSleep,     webClipboardGet,
-                                       webClipboardSet, webClipboardShutdown};
+  static const PlatformBackend backend{
+      "web",    webOpen,  webSetTitle, webPresent,      webPoll,         webClose,
+      webClock, webSleep, webClipboardGet, webClipboardSet, webClipboardShutdown};
   return backend;
 }
 
@@ -203,7 +236,3 @@ bool keepDirectory(const std::string& directory) {
 void offerDownload(const std::string& path, const std::string& name) {
   downloadFile(path.c_str(), name.c_str());
 }
-
-std::string takePastedText() { return takeString(pastedText()); }
-
-void copyText(const std::string& text) { writeClipboard(text.c_str()); }

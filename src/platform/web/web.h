@@ -1,6 +1,7 @@
 // The browser backend: the page on a canvas, keys from the page's keyboard
 // events, sleeps that give the browser its turn, and the browser services
-// the game's web entry uses (address fragment, storage, downloads, paste).
+// the game's web entry uses (address fragment, storage, downloads). Copy and
+// paste go through the browser's clipboard and the page's paste event.
 // Built only by the browser build.
 #pragma once
 
@@ -25,13 +26,3 @@ bool keepDirectory(const std::string& directory);
 
 // Hands a file to the browser as a download under `name`.
 void offerDownload(const std::string& path, const std::string& name);
-// Text of the last paste into the page (UTF-8), or "".
-std::string takePastedText();
-// Puts UTF-8 text on the system clipboard; the browser may refuse silently.
-void copyText(const std::string& text);
-
-// The backend's clipboard: CLIPBOARD only, through the page's paste event and
-// the browser's clipboard; nothing to serve or shut down.
-std::string webClipboardGet(int selection);
-int webClipboardSet(const std::string& text, int selection);
-void webClipboardShutdown();
