@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/near.h"
 #include "app/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,9 +20,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   args.push_back(current);
+  // A --near line lists up to a thousand systems, seconds a run: fuzz its
+  // operand readers instead of the listing.
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] != "--near") continue;
+    NearCell cell;
+    int32_t radius = 0;
+    for (size_t j = i + 1; j < args.size(); ++j) {
+      if (readNearRadius(args[j], radius) && (radius < 0 || radius > nearMaxRadius)) __builtin_trap();
+      readNearPath(args[j], cell);
+    }
+    return 0;
+  }
   StartupSettings settings;
   std::string out;
   int status = parseCommandLine(settings, args, out);
-  if (status != -1 && status != 0) __builtin_trap();
+  // -1 goes on to play, 0 ends after printing, 2 is a refused option value.
+  if (status != -1 && status != 0 && status != 2) __builtin_trap();
   return 0;
 }

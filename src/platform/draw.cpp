@@ -55,21 +55,18 @@ inline void markCell(long long x, long long y) {
   markCells(x, y, x + 7, y + 7);
 }
 
-// Blanks the written cells: each run of them in a cell row, eight lines.
+// Blanks the written cells, a run of them eight lines at a time, and adds
+// them to the cells changed since the page was last shown.
 void clearDrawnCells(Page& page) {
   uint32_t* pixels = page.pixels.data();
+  forEachCellRun(page.drawn, [pixels](int x, int y, int width) {
+    uint32_t* line = pixels + static_cast<size_t>(y) * screenWidth + x;
+    for (int k = 0; k < 8; ++k, line += screenWidth) fillPixels(line, size_t(width), 0xFF000000u);
+  });
   for (int r = 0; r < textRows; ++r)
     for (int w = 0; w < 2; ++w) {
-      uint64_t bits = page.drawn[r][w];
+      page.cleared[r][w] |= page.drawn[r][w];
       page.drawn[r][w] = 0;
-      while (bits) {
-        const int start = __builtin_ctzll(bits);
-        const uint64_t rest = ~(bits >> start);
-        const int length = rest ? __builtin_ctzll(rest) : 64 - start;
-        bits = length + start >= 64 ? 0 : bits & ~(((1ull << length) - 1) << start);
-        uint32_t* line = pixels + static_cast<size_t>(8 * r) * screenWidth + 8 * (64 * w + start);
-        for (int k = 0; k < 8; ++k, line += screenWidth) fillPixels(line, 8 * size_t(length), 0xFF000000u);
-      }
     }
 }
 

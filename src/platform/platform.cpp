@@ -46,7 +46,9 @@ void selectPages(int work, int visible) {
   platform.workPage = work & 1;
   platform.visiblePage = visible & 1;
   if (!platform.open) return;
-  platform.backend->present(platform.pages[platform.visiblePage]);
+  Page& shown = platform.pages[platform.visiblePage];
+  platform.backend->present(shown);
+  for (auto& row : shown.cleared) row[0] = row[1] = 0;
   platform.backend->pollEvents();
 }
 

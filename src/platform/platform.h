@@ -37,6 +37,9 @@ struct Page {
   // in word c / 64 of its row): a clear blanks only these. Everything else
   // on the page is black.
   uint64_t drawn[textRows][2] = {};
+  // Cells blanked since the page was last shown: with `drawn`, the only ones
+  // that can differ from what was shown, so a present may copy just these.
+  uint64_t cleared[textRows][2] = {};
 };
 
 struct PlatformBackend {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/draw.h"
 #include "platform/x11_state.h"
 
 namespace {
@@ -123,16 +124,35 @@ void waitUntilFree(int i) {
   x11.busy[i] = false;
 }
 
+// Only the cells drawn or blanked since the page was last shown can differ
+// from the image that holds its last shown picture.
+void copyChangedCells(const Page& page, XImage* image) {
+  uint64_t changed[textRows][2];
+  for (int r = 0; r < textRows; ++r)
+    for (int w = 0; w < 2; ++w) changed[r][w] = page.drawn[r][w] | page.cleared[r][w];
+  const uint32_t* from = page.pixels.data();
+  auto* to = reinterpret_cast<uint32_t*>(image->data);
+  forEachCellRun(changed, [from, to](int x, int y, int width) {
+    for (int k = 0; k < 8; ++k) {
+      const size_t at = static_cast<size_t>(y + k) * screenWidth + static_cast<size_t>(x);
+      std::memcpy(to + at, from + at, static_cast<size_t>(width) * 4);
+    }
+  });
+}
+
 // Sends the page to a drawable at (x, y); the caller ends with finishPut.
 void putPage(const Page& page, Drawable target, int x, int y) {
   Display* d = x11.display;
   if (x11.shm) {
-    const int i = x11.next;
+    const bool twoImages = x11.shared[1] != nullptr;
+    const int pageIndex = &page == &platform.pages[0] ? 0 : &page == &platform.pages[1] ? 1 : -1;
+    const int i = twoImages && pageIndex >= 0 ? pageIndex : x11.next;
     waitUntilFree(i);
     x11.image = x11.shared[i];
-    if (x11.direct) std::memcpy(x11.image->data, page.pixels.data(), page.pixels.size() * 4);
+    if (x11.direct && pageIndex >= 0 && x11.mirrors[i] == pageIndex) copyChangedCells(page, x11.image);
+    else if (x11.direct) std::memcpy(x11.image->data, page.pixels.data(), page.pixels.size() * 4);
     else convertPage(page);
-    const bool twoImages = x11.shared[1] != nullptr;
+    x11.mirrors[i] = x11.direct ? pageIndex : -1;
     XShmPutImage(d, target, x11.gc, x11.image, 0, 0, x, y, screenWidth, screenHeight, twoImages);
     if (twoImages) {
       x11.busy[i] = true;

@@ -40,6 +40,9 @@ struct X11State {
   XShmSegmentInfo segments[2] = {};
   bool busy[2] = {};               // put, its completion not yet seen
   int next = 0;                    // the shared image written next
+  // Page i always goes to shared image i, so an image that holds that page's
+  // last shown picture takes only the cells changed since; -1: unknown.
+  int mirrors[2] = {-1, -1};
   int completionEvent = -1;        // the ShmCompletion event type
   bool direct = false;             // page pixels can be sent as they are
   std::vector<uint32_t> converted; // the image's data otherwise

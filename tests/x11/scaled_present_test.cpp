@@ -69,3 +69,41 @@ TEST(ScaledPresent, EveryPixelIsABlockOfItsColour) {
   usePlatform(headlessBackend());
   unsetenv("DISPLAY");
 }
+
+// A shared image takes only the cells changed since its page was last shown;
+// over frames of random boxes and text on both pages, the window must show
+// each page exactly.
+TEST(ScaledPresent, ChangedCellsOnlyStillShowEachPageExactly) {
+  XvfbServer server;
+  REQUIRE_XVFB(server);
+  setenv("DISPLAY", server.display().c_str(), 1);
+  usePlatform(x11Backend());
+  platform.display.scale = 1;
+  std::string error;
+  ASSERT_TRUE(openWindow("Changed Cells", error)) << error;
+  unsigned long window = findWindowByName(server.display(), "Changed Cells", 10);
+  ASSERT_NE(window, 0u);
+  std::mt19937 random(5);
+  for (int frame = 0; frame < 24; ++frame) {
+    SCOPED_TRACE(frame);
+    selectPages(frame & 1, 1 - (frame & 1));
+    clearPage();
+    for (int i = 0; i < 20; ++i) {
+      long long x = random() % 1100 - 40, y = random() % 840 - 40;
+      uint32_t colour = 0xFF000000u | (random() & 0xFFFFFF);
+      if (i % 2) fillBox(x, y, x + random() % 200, y + random() % 100, colour);
+      else drawText(x, y, "Changed cells", colour);
+    }
+    selectPages(1 - (frame & 1), frame & 1);
+    size_t wrong = 0;
+    bool shown = false;
+    for (int attempt = 0; attempt < 20 && !shown; ++attempt) {
+      shown = showsScaledPage(server.display(), window, 1, wrong);
+      if (!shown) usleep(20000);
+    }
+    ASSERT_TRUE(shown) << wrong << " pixels wrong";
+  }
+  closeWindow();
+  usePlatform(headlessBackend());
+  unsetenv("DISPLAY");
+}
