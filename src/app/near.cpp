@@ -97,11 +97,11 @@ bool findLanding(const Body& planet, Landing& landing) {
   return false;
 }
 
-// The earlier planet on the same cell, whose paths the goto would take; -1.
+// The number of the earlier planet on the same cell, whose paths the goto
+// would take; -1 if this one is the first there.
 int sharedCell(const StarSystem& s, int i) {
-  for (int j = s.sunCount; j < i; ++j)
-    if (s.bodies[j].x == s.bodies[i].x && s.bodies[j].y == s.bodies[i].y) return j - s.sunCount + 1;
-  return -1;
+  const int first = planetAt(s, s.bodies[i].x, s.bodies[i].y);
+  return first >= 0 && first != i ? first - s.sunCount + 1 : -1;
 }
 
 void describePlanet(const std::string& systemPath, int i, std::string& out) {
