@@ -7,7 +7,6 @@
 #include <X11/Xlib.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "x11/screen_reading.h"
 #include "x11/xvfb.h"
@@ -49,11 +48,12 @@ size_t brokenBlocks(const std::vector<uint32_t>& pixels, int width, int height, 
 std::vector<uint32_t> screenshotView(GameProcess& game, int& width, int& height) {
   const std::string dir = game.workDir() + "/shots";
   if (!game.sendKey("F10")) return {};
-  static const std::regex name("shot[0-9-]+\\.png");
   for (int i = 0; i < 100; ++i, sleepSeconds(0.05)) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
-      if (!std::regex_match(entry.path().filename().string(), name)) continue;
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("shot", 0) != 0 || name.size() < 8 || name.substr(name.size() - 4) != ".png")
+        continue;
       sleepSeconds(0.2); // renamed into place complete
       png_image image{};
       image.version = PNG_IMAGE_VERSION;
