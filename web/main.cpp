@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
     followPlace(shown);
     offerScreenshots();
   }
+  setWindowTitle("Quorvane Client (ended; reload the page to play again)");
   endGame();
   return 0;
 }
