@@ -4,6 +4,11 @@
 // own record, which the main thread reads after joining it.
 #include "gen/planet_prebuild.h"
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
 #include <memory>
 #include <system_error>
@@ -30,8 +35,17 @@ struct Prebuild {
   std::thread worker;
 };
 
+// Below the frames and the X server: on two cores the build must take only
+// the time they leave. Linux gives each thread its own nice value.
+void yieldToTheFrames() {
+#if defined(__linux__)
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+#endif
+}
+
 // Every step of setUpPlanet and buildPlanetMap, on the build's own sequence.
 void runPrebuild(Prebuild& p) {
+  yieldToTheFrames();
   // The tables as seedPermutationTables(seed, 8) draws them; only 1 to 4 are read.
   reseedSequence(p.sequence, p.planet.seed);
   for (int t = 1; t <= 4; ++t) drawNoiseTable(p.sequence, p.tables[t]);

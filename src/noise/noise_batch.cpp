@@ -206,10 +206,14 @@ QUORVANE_AVX2 inline __m256d avx2Fade(__m256d f) {
   return _mm256_mul_pd(cube, _mm256_add_pd(_mm256_mul_pd(f, poly), _mm256_set1_pd(10)));
 }
 
-// The masked form with a zero start: the plain one leaves its start undefined.
+// Four loads: on the CPUs measured they beat the gather instruction, which
+// the corner lookups would otherwise spend most of their time in.
 QUORVANE_AVX2 inline __m256d avx2Gather(const double* c, __m128i index) {
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), c, index, all, 8);
+  alignas(16) int32_t at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+  const __m128d low = _mm_loadh_pd(_mm_load_sd(c + at[0]), c + at[1]);
+  const __m128d high = _mm_loadh_pd(_mm_load_sd(c + at[2]), c + at[3]);
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
 }
 
 QUORVANE_AVX2 inline __m256d avx2Value(const Row& row, int t, const RowY& ry, __m128i x0,
