@@ -77,6 +77,12 @@ const std::vector<double>& rowXs(int32_t columns, int32_t extent) {
   return xs;
 }
 
+// A build given up stops within a part of a row; the half-sampled row is
+// never finished, as the finishing loop looks at the same flag first.
+bool givenUp(const Build& build) {
+  return build.cancel && build.cancel->load(std::memory_order_relaxed);
+}
+
 // Bands take no draw: a gas giant's cells are averaged where they are sampled.
 void sampleBandRow(Build& build, int32_t i) {
   PendingSample* out = &build.pending[size_t(i) * size_t(build.columns)];
@@ -88,6 +94,7 @@ void sampleBandRow(Build& build, int32_t i) {
   colours.resize(xs.size());
   sums.assign(size_t(build.columns) * 3, 0);
   for (int32_t a : sampleOffsets) {
+    if (givenUp(build)) return;
     double y = wrapCoordinate(i * planetBlock + a, build.extent);
     gasGiantBandRow(build.noise, xs.data(), y, xs.size(), build.extent, build.palette, colours.data());
     for (size_t k = 0; k < xs.size(); ++k) {
@@ -111,6 +118,7 @@ void sampleTerrainRow(Build& build, int32_t i) {
   const std::vector<double>& xs = rowXs(build.columns, 0);
   samples.resize(xs.size());
   for (int ai = 0; ai < 4; ++ai) {
+    if (givenUp(build)) return;
     terrainSampleRow(build.noise, build.shape, xs.data(), xs.size(), i * planetBlock + sampleOffsets[ai],
                      samples.data());
     for (size_t k = 0; k < xs.size(); ++k) {
@@ -178,7 +186,7 @@ bool runBuild(Build& build, int threads) {
   }
   bool cancelled = false;
   for (int32_t finished = 0; finished < build.rows;) {
-    if (build.cancel && build.cancel->load(std::memory_order_relaxed)) {
+    if (givenUp(build)) {
       cancelled = true;
       // The workers take no row after this; the ones they hold finish first.
       build.nextRow.store(build.rows, std::memory_order_relaxed);
