@@ -45,16 +45,20 @@ void closeWindow() {
 void selectPages(int work, int visible) {
   platform.workPage = work & 1;
   platform.visiblePage = visible & 1;
-  if (!platform.open) return;
   Page& shown = platform.pages[platform.visiblePage];
+  settlePage(shown);
+  if (!platform.open) return;
   platform.backend->present(shown);
-  for (auto& row : shown.cleared) row[0] = row[1] = 0;
+  for (auto& row : shown.changed) row[0] = row[1] = 0;
   platform.backend->pollEvents();
 }
 
 Page& drawingPage() {
   Page& page = platform.pages[platform.workPage];
-  for (auto& row : page.drawn) row[0] = row[1] = ~0ull;
+  settlePage(page);
+  for (int r = 0; r < textRows; ++r)
+    for (int w = 0; w < 2; ++w) page.drawn[r][w] = page.changed[r][w] = ~0ull;
+  std::fill(page.keys.begin(), page.keys.end(), CellKey{});
   return page;
 }
 

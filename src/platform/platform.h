@@ -30,16 +30,29 @@ enum ScanCode : int {
 // The two-character key-buffer form of an extended key: 255, scan code.
 std::string extendedKey(int scanCode);
 
+// What a whole 8 x 8 cell was drawn with, when that draw alone gave all of
+// its content since it was blank; codes 0 when anything else went into it.
+struct CellKey {
+  uint64_t colours = 0;
+  uint32_t codes = 0; // kind << 16 | lower code << 8 | upper code
+  bool operator==(const CellKey&) const = default;
+};
+
 // One 1024 x 768 page of 0xAARRGGBB pixels, row by row from the top.
+// The masks hold a bit per 8 x 8 cell (column c in word c / 64 of its row).
 struct Page {
   std::vector<uint32_t> pixels = std::vector<uint32_t>(screenWidth * screenHeight, 0xFF000000u);
-  // The 8 x 8 cells written since the last clear, a bit per cell (column c
-  // in word c / 64 of its row): a clear blanks only these. Everything else
-  // on the page is black.
+  // Cells written since the last clear. Everything else on the page is black
+  // once its stale cells are blanked.
   uint64_t drawn[textRows][2] = {};
-  // Cells blanked since the page was last shown: with `drawn`, the only ones
-  // that can differ from what was shown, so a present may copy just these.
-  uint64_t cleared[textRows][2] = {};
+  // Cells a clear left holding their old content: a draw that would give a
+  // cell the same content again keeps it as it stands, and the rest are
+  // blanked before anyone reads the page (settlePage).
+  uint64_t stale[textRows][2] = {};
+  // Cells whose pixels were written since the page was last shown: the only
+  // ones that can differ from what was shown, so a present may copy just these.
+  uint64_t changed[textRows][2] = {};
+  std::vector<CellKey> keys = std::vector<CellKey>(textRows * textColumns);
 };
 
 struct PlatformBackend {
@@ -111,6 +124,9 @@ void selectPages(int work, int visible); // presents `visible`, polls events
 void clearPage();                        // black; cursor to row 1, column 1
 // The work page for writing by hand; its every cell counts as written.
 Page& drawingPage();
+// Blanks the cells the last clear left stale: the page as a full clear plus
+// the drawing since would have left it. Presenting a page settles it.
+void settlePage(Page& page);
 void pauseMs(int milliseconds);
 double programClock();
 // Seconds from a monotonic clock, offset to read the wall clock at the first

@@ -124,15 +124,12 @@ void waitUntilFree(int i) {
   x11.busy[i] = false;
 }
 
-// Only the cells drawn or blanked since the page was last shown can differ
-// from the image that holds its last shown picture.
+// Only the cells written since the page was last shown can differ from the
+// image that holds its last shown picture.
 void copyChangedCells(const Page& page, XImage* image) {
-  uint64_t changed[textRows][2];
-  for (int r = 0; r < textRows; ++r)
-    for (int w = 0; w < 2; ++w) changed[r][w] = page.drawn[r][w] | page.cleared[r][w];
   const uint32_t* from = page.pixels.data();
   auto* to = reinterpret_cast<uint32_t*>(image->data);
-  forEachCellRun(changed, [from, to](int x, int y, int width) {
+  forEachCellRun(page.changed, [from, to](int x, int y, int width) {
     for (int k = 0; k < 8; ++k) {
       const size_t at = static_cast<size_t>(y + k) * screenWidth + static_cast<size_t>(x);
       std::memcpy(to + at, from + at, static_cast<size_t>(width) * 4);

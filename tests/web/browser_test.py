@@ -122,6 +122,7 @@ class BrowserTest(unittest.TestCase):
         options.binary_location = '/usr/bin/chromium'
         flags = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                  '--disable-component-update', '--disable-sync', '--window-size=1200,900',
+                 '--disable-dev-shm-usage',  # containers give /dev/shm a few megabytes
                  '--user-data-dir=' + os.path.join(cls.profile, 'user')]
         if os.geteuid() == 0:
             flags.append('--no-sandbox')  # Chromium refuses to run its sandbox as root
