@@ -44,10 +44,10 @@ constexpr int keptPlans = 4;
 thread_local OctavePlan plans[keptPlans];
 thread_local int nextPlan = 0;
 
-const OctavePlan& keptPlan(double scale, double wrapWidth, double wrapHeight) {
+OctavePlan& keptPlan(double scale, double wrapWidth, double wrapHeight) {
   const uint64_t s = bitCast<uint64_t>(scale), w = bitCast<uint64_t>(wrapWidth),
                  h = bitCast<uint64_t>(wrapHeight);
-  for (const OctavePlan& plan : plans)
+  for (OctavePlan& plan : plans)
     if (plan.count != 0 && plan.scaleBits == s && plan.widthBits == w && plan.heightBits == h)
       return plan;
   OctavePlan& plan = plans[nextPlan];
@@ -77,6 +77,7 @@ void noise_detail::makeOctavePlan(OctavePlan& plan, double scale, double wrapWid
   plan.byInverse = isPowerOfTwo(scale);
   int k = 0;
   double inv = 1 / scale;
+  plan.unmasked = true;
   for (double s = scale; s >= 1; s /= 2, inv *= 2, ++k) {
     if (k == maxPlannedOctaves) {
       plan.count = -1;
@@ -86,6 +87,10 @@ void noise_detail::makeOctavePlan(OctavePlan& plan, double scale, double wrapWid
     plan.inverse[k] = inv;
     plan.wrapX[k] = octaveWrap(octaveCoordinate(plan, k, wrapWidth));
     plan.wrapY[k] = octaveWrap(octaveCoordinate(plan, k, wrapHeight));
+    plan.unmasked = plan.unmasked && !plan.wrapX[k].masked && !plan.wrapY[k].masked;
+    plan.memoX[k] = plan.memoY[k] = CornerMemo{}; // index 0, its corners filled in here
+    wrapCorners(0, plan.wrapX[k], plan.memoX[k].low, plan.memoX[k].high);
+    wrapCorners(0, plan.wrapY[k], plan.memoY[k].low, plan.memoY[k].high);
   }
   plan.count = k;
 }
@@ -168,7 +173,7 @@ uint8_t fractalNoise(double x, double y, double wrapWidth, double wrapHeight, do
   // No octave runs below 1; an infinite scale would never stop halving.
   if (!(scale >= 1) || std::isinf(scale)) return 127;
   const NoiseTable& t = store[tableIndex(table)];
-  const OctavePlan& plan = keptPlan(scale, wrapWidth, wrapHeight);
+  OctavePlan& plan = keptPlan(scale, wrapWidth, wrapHeight);
   if (plan.count < 0) return finishSum(unplannedSum(t, x, y, wrapWidth, wrapHeight, scale), scale);
   return finishSum(plannedSum(plan, t, x, y), scale);
 }

@@ -79,16 +79,16 @@ inline void wrapCorners(int32_t i, const OctaveWrap& wrap, uint32_t& low, uint32
 
 inline double fade(double f) { return f * f * f * (f * (f * 6 - 15) + 10); }
 
-// One octave of one table at (x, y), already divided by the octave's size.
-inline double octave(double x, double y, const OctaveWrap& wx, const OctaveWrap& wy,
-                     const NoiseTable& table) {
+// One octave of one table at (x, y), already divided by the octave's size,
+// its lattice indices wrapped by corners(ix, iy, x0, x1, y0, y1).
+template <class Corners>
+inline double octaveWith(double x, double y, Corners&& corners, const NoiseTable& table) {
   int32_t ix = nearestInt(x - 0.5);
   int32_t iy = nearestInt(y - 0.5);
   double fx = x - ix;
   double fy = y - iy;
   uint32_t x0, x1, y0, y1;
-  wrapCorners(ix, wx, x0, x1);
-  wrapCorners(iy, wy, y0, y1);
+  corners(ix, iy, x0, x1, y0, y1);
   double sx = fade(fx);
   double sy = fade(fy);
   const uint8_t* p = table.permutation;
@@ -101,6 +101,33 @@ inline double octave(double x, double y, const OctaveWrap& wx, const OctaveWrap&
   return left + (right - left) * sx;
 }
 
+inline double octave(double x, double y, const OctaveWrap& wx, const OctaveWrap& wy,
+                     const NoiseTable& table) {
+  auto corners = [&](int32_t ix, int32_t iy, uint32_t& x0, uint32_t& x1, uint32_t& y0,
+                     uint32_t& y1) {
+    wrapCorners(ix, wx, x0, x1);
+    wrapCorners(iy, wy, y0, y1);
+  };
+  return octaveWith(x, y, corners, table);
+}
+
+// One axis's last wrapped lattice index in one octave of a plan: neighbouring
+// samples mostly share it, and then skip the remainder.
+struct CornerMemo {
+  int32_t index = 0;
+  uint32_t low = 0, high = 0;
+};
+
+inline void memoCorners(int32_t i, const OctaveWrap& wrap, CornerMemo& memo, uint32_t& low,
+                        uint32_t& high) {
+  if (i != memo.index) {
+    wrapCorners(i, wrap, memo.low, memo.high);
+    memo.index = i;
+  }
+  low = memo.low;
+  high = memo.high;
+}
+
 // The octaves of one (scale, wrap width, wrap height): each octave's size,
 // how a coordinate is divided by it, and its wraps.
 constexpr int maxPlannedOctaves = 64; // scales past 2^63 take the unplanned loop
@@ -111,6 +138,8 @@ struct OctavePlan {
   double size[maxPlannedOctaves];
   double inverse[maxPlannedOctaves];
   OctaveWrap wrapX[maxPlannedOctaves], wrapY[maxPlannedOctaves];
+  bool unmasked = false; // no wrap of either axis is a multiple of 256
+  CornerMemo memoX[maxPlannedOctaves], memoY[maxPlannedOctaves]; // for unmasked plans
 };
 
 // For scale >= 1 and finite.
@@ -122,8 +151,21 @@ inline double octaveCoordinate(const OctavePlan& plan, int k, double v) {
 }
 
 // The octave sum at (x, y), in the plain order: s times the octave, added up.
-inline double plannedSum(const OctavePlan& plan, const NoiseTable& table, double x, double y) {
+// A plan with no masked wrap is used by one thread and keeps its last corners.
+inline double plannedSum(OctavePlan& plan, const NoiseTable& table, double x, double y) {
   double sum = 0;
+  if (plan.unmasked) {
+    for (int k = 0; k < plan.count; ++k) {
+      auto corners = [&](int32_t ix, int32_t iy, uint32_t& x0, uint32_t& x1, uint32_t& y0,
+                         uint32_t& y1) {
+        memoCorners(ix, plan.wrapX[k], plan.memoX[k], x0, x1);
+        memoCorners(iy, plan.wrapY[k], plan.memoY[k], y0, y1);
+      };
+      sum = sum + plan.size[k] * octaveWith(octaveCoordinate(plan, k, x),
+                                            octaveCoordinate(plan, k, y), corners, table);
+    }
+    return sum;
+  }
   for (int k = 0; k < plan.count; ++k)
     sum = sum + plan.size[k] * octave(octaveCoordinate(plan, k, x), octaveCoordinate(plan, k, y),
                                       plan.wrapX[k], plan.wrapY[k], table);
