@@ -129,7 +129,12 @@ TEST(GameEnd, CtrlDigitsStoreTheirBookmarksAndTheGameRunsOn) {
   for (int d = 1; d <= 9; ++d) {
     SCOPED_TRACE(d);
     ASSERT_TRUE(game.keyDown("ctrl+" + std::to_string(d)));
-    sleepSeconds(0.1);
+    // Held until stored: a busy machine may run no frame in a short press.
+    auto stored = [&] {
+      std::vector<std::string> lines = bookmarkLines(game);
+      return lines.size() >= size_t(d) && !lines[size_t(d) - 1].empty();
+    };
+    for (int i = 0; i < 50 && !stored(); ++i) sleepSeconds(0.1);
     ASSERT_TRUE(game.keyUp("ctrl+" + std::to_string(d)));
     sleepSeconds(0.55); // the action timer
     ASSERT_TRUE(game.running()) << game.standardError();
