@@ -123,13 +123,16 @@ TEST(GameEnd, CtrlDigitsStoreTheirBookmarksAndTheGameRunsOn) {
   XvfbServer server;
   REQUIRE_XVFB(server);
   GameProcess game(server.display());
-  ASSERT_TRUE(gameWindowShown(game));
-  ASSERT_TRUE(game.passTitle());
-  sleepSeconds(0.5); // the action timer runs from the first frame
+  ASSERT_TRUE(gameInPlay(game, 0.5)); // the action timer runs from the first frame
   for (int d = 1; d <= 9; ++d) {
     SCOPED_TRACE(d);
     ASSERT_TRUE(game.keyDown("ctrl+" + std::to_string(d)));
-    sleepSeconds(0.1);
+    // Held until stored: a busy machine may run no frame in a short press.
+    auto stored = [&] {
+      std::vector<std::string> lines = bookmarkLines(game);
+      return lines.size() >= size_t(d) && !lines[size_t(d) - 1].empty();
+    };
+    for (int i = 0; i < 50 && !stored(); ++i) sleepSeconds(0.1);
     ASSERT_TRUE(game.keyUp("ctrl+" + std::to_string(d)));
     sleepSeconds(0.55); // the action timer
     ASSERT_TRUE(game.running()) << game.standardError();
@@ -146,9 +149,7 @@ TEST(GameEnd, CtrlChordsPutNothingIntoTheConsoleLine) {
   XvfbServer server;
   REQUIRE_XVFB(server);
   GameProcess game(server.display());
-  ASSERT_TRUE(gameWindowShown(game));
-  ASSERT_TRUE(game.passTitle());
-  sleepSeconds(0.5); // the action timer runs from the first frame
+  ASSERT_TRUE(gameInPlay(game, 0.5)); // the action timer runs from the first frame
   ASSERT_TRUE(game.keyDown("t"));
   sleepSeconds(0.1);
   ASSERT_TRUE(game.keyUp("t"));
