@@ -131,7 +131,10 @@ void BM_ClearPage(benchmark::State& state) {
       cells += __builtin_popcountll(row[0]) + __builtin_popcountll(row[1]);
     state.counters["cells"] = cells;
     state.ResumeTiming();
+    // A clear only marks its cells; blanking them waits for the settle,
+    // so this is the clear when nothing is drawn again the same way.
     clearPage();
+    settlePage(platform.pages[platform.workPage]);
     benchmark::ClobberMemory();
   }
   if (mode == 2) endGame();

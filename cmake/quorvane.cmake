@@ -12,12 +12,16 @@ endfunction()
 
 # One library a layer, in the order given (bottom first); each links the one
 # below it, and so every layer beneath, never one above. app leaves out its
-# main.cpp, which is the program's own.
+# main.cpp, which is the program's own; PLATFORM_EXCLUDE names platform
+# sources (relative to src/platform) a build has no use for.
 function(quorvane_layers)
+  cmake_parse_arguments(ARG "" "" "PLATFORM_EXCLUDE" ${ARGN})
   set(below "")
-  foreach(layer IN LISTS ARGN)
+  foreach(layer IN LISTS ARG_UNPARSED_ARGUMENTS)
     if(layer STREQUAL "app")
       quorvane_library(${layer} src/${layer} EXCLUDE main.cpp)
+    elseif(layer STREQUAL "platform")
+      quorvane_library(${layer} src/${layer} EXCLUDE ${ARG_PLATFORM_EXCLUDE})
     else()
       quorvane_library(${layer} src/${layer})
     endif()

@@ -22,26 +22,13 @@ include(cmake/quorvane.cmake)
 # The layers of the native build, bottom first, each linking the one below;
 # X11 and the X selections stay out, the browser backend comes in.
 set(web_layers base platform noise world gen nav fx shot ui app)
-set(below "")
-foreach(layer IN LISTS web_layers)
-  if(layer STREQUAL "platform")
-    file(GLOB x11_sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/src/platform
-         ${CMAKE_SOURCE_DIR}/src/platform/x11*.cpp)
-    quorvane_library(platform src/platform EXCLUDE ${x11_sources})
-    file(GLOB web_backend_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
-    target_sources(quorvane_platform PRIVATE ${web_backend_sources})
-    target_link_libraries(quorvane_platform PUBLIC quorvane_zlib)
-    target_compile_definitions(quorvane_platform PRIVATE QUORVANE_FONT_DIR="")
-  elseif(layer STREQUAL "app")
-    quorvane_library(app src/app EXCLUDE main.cpp)
-  else()
-    quorvane_library(${layer} src/${layer})
-  endif()
-  if(below)
-    target_link_libraries(quorvane_${layer} PUBLIC quorvane_${below})
-  endif()
-  set(below ${layer})
-endforeach()
+file(GLOB x11_sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/src/platform
+     ${CMAKE_SOURCE_DIR}/src/platform/x11*.cpp)
+quorvane_layers(${web_layers} PLATFORM_EXCLUDE ${x11_sources})
+file(GLOB web_backend_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
+target_sources(quorvane_platform PRIVATE ${web_backend_sources})
+target_link_libraries(quorvane_platform PUBLIC quorvane_zlib)
+target_compile_definitions(quorvane_platform PRIVATE QUORVANE_FONT_DIR="")
 
 # The console fonts go into the module where the font loader looks for them.
 set(web_fonts "")

@@ -40,7 +40,6 @@ void resetPlay() {
   transitionMask = nullptr;
   gameLoop.drawPage = 0;
   gameLoop.helpShown = false;
-  gameLoop.consoleLine.clear();
   gameLoop.lastKey.clear();
   gameLoop.fade = 0;
   gameLoop.nextFrameAt = 0;
@@ -146,8 +145,8 @@ bool runFrame() {
   else drawGameFrame(loop, input);
   loop.lastKey = input.key;
   if (loop.lastKey == extendedKey(KeyF10)) takeScreenshot();
-  if (consoleOpen) {
-    consoleStep(loop.consoleLine, input, loop.craft, loop.view);
+  if (console.open) {
+    consoleStep(console, input, loop.craft, loop.view);
   } else {
     if (loop.helpShown && !loop.lastKey.empty()) {
       loop.helpShown = false;

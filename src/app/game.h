@@ -14,7 +14,6 @@
 struct GameLoop {
   int drawPage = 0;
   bool helpShown = false;
-  std::string consoleLine; // survives closing the console
   std::string lastKey;
   float fade = 0;          // weight of the running transition; <= 0 none
   Ship craft;

@@ -116,7 +116,7 @@ static void drawReadouts(const GameLoop& loop) {
 void carryOutNavEvents(const NavEvents& events) {
   for (std::string_view line : events.messages) addMessage(std::string(line));
   for (const std::string& why : events.bookmarkFailures) addMessage("Bookmark not saved: " + why);
-  if (events.openConsole) consoleOpen = true;
+  if (events.openConsole) console.open = true;
   if (const auto& r = events.ring) emitRing(r->x, r->y, r->colour, r->count, r->lifetime);
   if (const auto& m = events.mover)
     launchMover(m->x, m->y, m->heading, m->speed, m->lifetime, m->id);
@@ -126,7 +126,7 @@ void carryOutNavEvents(const NavEvents& events) {
 void drawGameFrame(GameLoop& loop, FrameInput& input) {
   Ship& craft = loop.craft;
   const double dt = loop.counter.dt;
-  if (!consoleOpen) {
+  if (!console.open) {
     NavEvents events;
     navigationStep(craft, loop.view, dt, input, events);
     if (events.openConsole) input.key.clear(); // the typed "t" opened it

@@ -52,6 +52,7 @@ struct Page {
   // Cells whose pixels were written since the page was last shown: the only
   // ones that can differ from what was shown, so a present may copy just these.
   uint64_t changed[textRows][2] = {};
+  // Per cell, row by row; a key stands for pixels only while the font does.
   std::vector<CellKey> keys = std::vector<CellKey>(textRows * textColumns);
 };
 

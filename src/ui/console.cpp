@@ -10,25 +10,16 @@
 #include "platform/clipboard.h"
 #include "ui/messages.h"
 
-bool consoleOpen = false;
+Console console;
 
 namespace {
-
-// Backspace repeat of editLine, kept between frames.
-struct LineEditor {
-  double repeatDelay = 0.5; // seconds before the next erase may happen
-  int repeatCount = 0;
-  double lastErase = 0; // program clock of the last erased character
-};
-
-LineEditor editor;
 
 // No server in this edition, so nothing ever measures a round trip.
 constexpr double responseTime = 0;
 
 constexpr uint32_t inputColour = 0xFF96FAFAu;
 
-void eraseStep(std::string& line, int code, bool backspaceHeld) {
+void eraseStep(LineEditor& editor, std::string& line, int code, bool backspaceHeld) {
   double now = programClock();
   if (line.empty() || !(now > editor.lastErase + editor.repeatDelay)) return;
   if (code == 8 || backspaceHeld) {
@@ -43,8 +34,9 @@ void eraseStep(std::string& line, int code, bool backspaceHeld) {
 }
 
 // Enter: close, then carry out the line if it is a command.
-void confirmLine(std::string& line, Ship& craft, ViewGrid& view) {
-  consoleOpen = false;
+void confirmLine(Console& console, Ship& craft, ViewGrid& view) {
+  std::string& line = console.line;
+  console.open = false;
   if (line == "/ping") {
     addMessage("PING: " + std::to_string(roundInt(responseTime * 1000)));
     line.clear();
@@ -60,26 +52,24 @@ void confirmLine(std::string& line, Ship& craft, ViewGrid& view) {
 
 } // namespace
 
-void resetConsole() {
-  consoleOpen = false;
-  editor = LineEditor();
-}
+void resetConsole() { console = Console(); }
 
-std::string editLine(const std::string& prompt, int x, int y, const std::string& line,
-                     const FrameInput& input, const std::string& mask) {
+std::string editLine(LineEditor& editor, const std::string& prompt, int x, int y,
+                     const std::string& line, const FrameInput& input, const std::string& mask) {
   const std::string& key = input.key;
   std::string result = line;
   int code = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
   if (code >= 32 && code <= 246 && result.size() < consoleLineLimit) result += static_cast<char>(code);
-  eraseStep(result, code, input.held(KeyBackspace));
+  eraseStep(editor, result, code, input.held(KeyBackspace));
 
   std::string shown = mask.empty() ? result : std::string(result.size(), mask[0]);
   drawText(x, y, prompt + shown + "|", inputColour);
   return result;
 }
 
-void consoleStep(std::string& line, const FrameInput& input, Ship& craft, ViewGrid& view) {
-  line = editLine("> ", 224, 752, line, input, std::string());
+void consoleStep(Console& console, const FrameInput& input, Ship& craft, ViewGrid& view) {
+  std::string& line = console.line;
+  line = editLine(console.editor, "> ", 224, 752, line, input, std::string());
   if (input.held(KeyCtrl) && input.held(KeyV)) {
     const std::string pasted = clipboardGet(selectionClipboard);
     line.append(pasted, 0, consoleLineLimit - std::min(line.size(), consoleLineLimit));
@@ -89,7 +79,7 @@ void consoleStep(std::string& line, const FrameInput& input, Ship& craft, ViewGr
     clipboardSet(line, selectionClipboard);
     keySleep(500);
   }
-  if (input.held(KeyEnter)) confirmLine(line, craft, view);
+  if (input.held(KeyEnter)) confirmLine(console, craft, view);
 }
 
 void keySleep(int milliseconds) {

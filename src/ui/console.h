@@ -8,14 +8,28 @@
 struct FrameInput;
 struct Ship;
 
-extern bool consoleOpen;
+// Backspace repeat of the line editor, kept between frames.
+struct LineEditor {
+  double repeatDelay = 0.5; // seconds before the next erase may happen
+  int repeatCount = 0;
+  double lastErase = 0; // program clock of the last erased character
+};
+
+// The console between frames.
+struct Console {
+  bool open = false;
+  std::string line; // survives closing the console
+  LineEditor editor;
+};
+
+extern Console console;
 
 // Characters the line holds; typed or pasted text beyond is dropped, since
 // every frame draws the whole line.
 constexpr size_t consoleLineLimit = 4096;
 
-void resetConsole(); // closed, repeat state as at start-up
-std::string editLine(const std::string& prompt, int x, int y, const std::string& line,
-                     const FrameInput& input, const std::string& mask);
-void consoleStep(std::string& line, const FrameInput& input, Ship& craft, ViewGrid& view);
+void resetConsole(); // closed, empty line, repeat state as at start-up
+std::string editLine(LineEditor& editor, const std::string& prompt, int x, int y,
+                     const std::string& line, const FrameInput& input, const std::string& mask);
+void consoleStep(Console& console, const FrameInput& input, Ship& craft, ViewGrid& view);
 void keySleep(int milliseconds);

@@ -152,7 +152,7 @@ class Monkey : public playtest::PlayDirectory {
     ++missed_;
     if (misses_.size() < 8)
       misses_.push_back(step + " at frame " + std::to_string(frames_) + " (console " +
-                        std::to_string(consoleOpen) + ", help " +
+                        std::to_string(console.open) + ", help " +
                         std::to_string(gameLoop.helpShown) + ", build mode " +
                         std::to_string(navigation.buildMode) + ")");
   }
@@ -186,7 +186,7 @@ class Monkey : public playtest::PlayDirectory {
   void frame() {
     if (stopped()) return;
     const bool helpFrame = gameLoop.helpShown;
-    const bool consoleFrame = consoleOpen;
+    const bool consoleFrame = console.open;
     if (!playtest::PlayDirectory::frame()) return fail("the game ended");
     ++frames_;
     const Ship& s = gameLoop.craft;
@@ -195,7 +195,7 @@ class Monkey : public playtest::PlayDirectory {
       return fail("craft state not finite: x " + std::to_string(s.x) + " y " +
                   std::to_string(s.y) + " speed " + std::to_string(s.speed));
     // A console command runs after the refresh and may move the craft.
-    const bool consoleRan = consoleFrame && !consoleOpen;
+    const bool consoleRan = consoleFrame && !console.open;
     if (!helpFrame && !consoleRan && !viewFollowsCraft())
       return fail("view origin " + std::to_string(gameLoop.view.originX) + "," +
                   std::to_string(gameLoop.view.originY) + " is not the craft's cell " +
@@ -252,15 +252,15 @@ class Monkey : public playtest::PlayDirectory {
       postKey(" ");
       frame();
     }
-    if (consoleOpen) hold({KeyEnter}, 1);
+    if (console.open) hold({KeyEnter}, 1);
     holdUntil({}, [] { return platform.keyBuffer.empty(); }, 400);
     idle(35);
   }
 
   void consoleGoto(const std::string& path) {
     settle();
-    holdUntil({KeyT}, [] { return consoleOpen; }, 60);
-    holdUntil({KeyBackspace}, [] { return gameLoop.consoleLine.empty(); }, 3000);
+    holdUntil({KeyT}, [] { return console.open; }, 60);
+    holdUntil({KeyBackspace}, [] { return console.line.empty(); }, 3000);
     type("/goto " + path);
     holdUntil({}, [] { return platform.keyBuffer.empty(); }, 400);
     idle(1);

@@ -83,11 +83,11 @@ TEST_F(HeadlessGame, TOpensTheConsoleWithoutTypingItsT) {
   postKey("t");
   ASSERT_TRUE(runFrame());
   setKeyHeld(KeyT, false);
-  EXPECT_TRUE(consoleOpen);
-  EXPECT_EQ(gameLoop.consoleLine, "");
+  EXPECT_TRUE(console.open);
+  EXPECT_EQ(console.line, "");
   postKey("x");
   ASSERT_TRUE(runFrame());
-  EXPECT_EQ(gameLoop.consoleLine, "x");
+  EXPECT_EQ(console.line, "x");
 }
 
 TEST_F(HeadlessGame, FramesRunUntilEscape) {

@@ -6,6 +6,7 @@
 
 #include "base/cp437.h"
 #include "base/utf8.h"
+#include "support/paste_rows.h"
 
 TEST(Utf8, DecodesEachCharacterAndItsLength) {
   struct Row {
@@ -51,19 +52,7 @@ TEST(Utf8, RejectsMalformedFormsAndResumesAtTheNextByte) {
 }
 
 TEST(ClipboardText, PasteIsUtf8WhenValidElseLatin1) {
-  struct Row {
-    std::string pasted, cp437;
-  };
-  const Row rows[] = {
-      {"hello, world", "hello, world"},
-      {"caf\xC3\xA9", "caf\x82"},      // UTF-8
-      {"caf\xE9", "caf\x82"},          // not UTF-8: Latin-1
-      {"\xE2\x96\x91x", "\xB0x"},      // U+2591, a shade
-      {"\xE2\x82\xAC" "5", "5"},       // the euro sign has no code: dropped
-      {"tab\tend\r\n", "tab\tend\r\n"}, // controls pass through
-      {"\x7F\x85", ""},                // DEL and a C1 control have no code
-  };
-  for (const Row& row : rows) {
+  for (const PasteRow& row : pasteRows) {
     SCOPED_TRACE(row.pasted);
     EXPECT_EQ(cp437FromPaste(row.pasted), row.cp437);
   }

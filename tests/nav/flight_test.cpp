@@ -167,7 +167,7 @@ TEST_F(FlightTest, TEndsTheStepAfterKAndM) {
   ship.y = y;
   step({KeyK, KeyM, KeyT, KeyF3, KeySpace, KeyCtrl, KeyX});
   EXPECT_TRUE(events.openConsole);
-  EXPECT_TRUE(consoleOpen);
+  EXPECT_TRUE(console.open);
   EXPECT_EQ(particleCount(), 9u);
   EXPECT_EQ(moverCount(), 1u);
   EXPECT_FALSE(navigation.autoBrake);

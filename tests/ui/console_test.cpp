@@ -41,14 +41,15 @@ struct ConsoleTest : ::testing::Test {
     clearPage();
     FrameInput input = frameInput({}, key);
     if (backspaceHeld) input.heldKeys.set(KeyBackspace);
-    return editLine("> ", 224, 752, line, input, mask);
+    return editLine(console.editor, "> ", 224, 752, line, input, mask);
   }
 
   // One console frame with these keys held, the way the main loop runs it.
   std::string step(std::string line, const std::string& key, std::initializer_list<int> held) {
     clearPage();
-    consoleStep(line, frameInput(held, key), craft, *view);
-    return line;
+    console.line = line;
+    consoleStep(console, frameInput(held, key), craft, *view);
+    return console.line;
   }
 };
 
@@ -157,17 +158,17 @@ TEST_F(ConsoleTest, EnterClosesAndCarriesOutExactCommandsOnly) {
     SCOPED_TRACE(row.line);
     resetMessageLog();
     worldState.level = Interstellar;
-    consoleOpen = true;
+    console.open = true;
     EXPECT_EQ(step(row.line, "", {KeyEnter}), row.after);
-    EXPECT_FALSE(consoleOpen);
+    EXPECT_FALSE(console.open);
     EXPECT_EQ(messageLog.lines[1], row.message);
   }
 }
 
 TEST_F(ConsoleTest, WithoutEnterTheConsoleStaysOpen) {
-  consoleOpen = true;
+  console.open = true;
   EXPECT_EQ(step("/pin", "g", {}), "/ping");
-  EXPECT_TRUE(consoleOpen);
+  EXPECT_TRUE(console.open);
   EXPECT_EQ(messageLog.lines[1], "");
 }
 
@@ -182,9 +183,9 @@ TEST_F(ConsoleTest, GotoTakesTheCraftToTheTypedLocation) {
   seedPermutationTables(worldState.interstellar.seed, 8);
   *view = ViewGrid(100, 100, interstellarTile);
 
-  consoleOpen = true;
+  console.open = true;
   EXPECT_EQ(step("/goto 4194312,4194292", "", {KeyEnter}), "");
-  EXPECT_FALSE(consoleOpen);
+  EXPECT_FALSE(console.open);
   EXPECT_EQ(worldState.level, Interstellar);
   EXPECT_EQ(craft.x, 4194312);
   EXPECT_EQ(craft.y, 4194292);
@@ -192,12 +193,12 @@ TEST_F(ConsoleTest, GotoTakesTheCraftToTheTypedLocation) {
 
 // Chat text has no one to go to; it waits in the line and shows again.
 TEST_F(ConsoleTest, ChatLineSurvivesClosingAndReopening) {
-  consoleOpen = true;
+  console.open = true;
   std::string line = step("hell", "o", {KeyEnter}); // typed and sent in one frame
-  EXPECT_FALSE(consoleOpen);
-  consoleOpen = true; // the navigation step opens it again
+  EXPECT_FALSE(console.open);
+  console.open = true; // the navigation step opens it again
   line = step(line, "", {});
-  EXPECT_TRUE(consoleOpen);
+  EXPECT_TRUE(console.open);
   EXPECT_EQ(line, "hello");
   EXPECT_EQ(readRow(inputRow), std::string(inputColumn - 1, ' ') + "> hello|");
 }
@@ -205,17 +206,17 @@ TEST_F(ConsoleTest, ChatLineSurvivesClosingAndReopening) {
 // The navigation step opens the console in a frame where Enter may still be
 // down from the last line: the console then closes again at once.
 TEST_F(ConsoleTest, EnterHeldWhileOpeningClosesItAgain) {
-  consoleOpen = true;
+  console.open = true;
   step("", "", {KeyEnter});
-  EXPECT_FALSE(consoleOpen);
+  EXPECT_FALSE(console.open);
 }
 
 TEST_F(ConsoleTest, PasteWithNoClipboardAddsNothingAndSleeps) {
-  consoleOpen = true;
+  console.open = true;
   double before = programClock();
   EXPECT_EQ(step("abc", "", {KeyCtrl, KeyV}), "abc");
   EXPECT_NEAR(programClock() - before, 0.5, 1e-6);
-  EXPECT_TRUE(consoleOpen);
+  EXPECT_TRUE(console.open);
 }
 
 // keySleep: a backend whose n-th sleep posts a key.

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     advanceHeadlessClock(0.02);
     runFrame();
   }
-  const Page& page = platform.pages[1 - gameLoop.drawPage]; // the one just drawn
+  Page& page = platform.pages[1 - gameLoop.drawPage]; // the one just drawn
+  settlePage(page); // not shown yet: blank what its clear left behind
   std::vector<unsigned char> bytes;
   bytes.reserve(page.pixels.size() * 4);
   for (uint32_t p : page.pixels) {

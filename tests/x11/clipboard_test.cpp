@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/x11_clipboard.h"
+#include "support/paste_rows.h"
 #include "x11/hostile_owner.h"
 #include "x11/peer_programs.h"
 #include "x11/xvfb.h"
@@ -150,21 +151,10 @@ TEST_F(ClipboardBridge, OffersCodePage437AsLatin1) {
 }
 
 TEST_F(ClipboardBridge, PastesWhatXclipOffersInCodePage437) {
-  struct Row {
-    std::string offered, pasted;
-  };
-  const Row rows[] = {
-      {"hello, world", "hello, world"},
-      {"caf\xC3\xA9", "caf\x82"},    // UTF-8
-      {"caf\xE9", "caf\x82"},        // not UTF-8: Latin-1
-      {"\xE2\x96\x91x", "\xB0x"},    // U+2591, a shade
-      {"\xE2\x82\xAC" "5", "5"},     // the euro sign has no code: dropped
-      {"tab\tend", "tab\tend"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.offered);
-    offerWithXclip(row.offered);
-    EXPECT_EQ(x11ClipboardGet(selectionClipboard), row.pasted);
+  for (const PasteRow& row : pasteRows) {
+    SCOPED_TRACE(row.pasted);
+    offerWithXclip(row.pasted);
+    EXPECT_EQ(x11ClipboardGet(selectionClipboard), row.cp437);
     endPeers();
   }
 }

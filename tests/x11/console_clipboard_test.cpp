@@ -70,7 +70,7 @@ class ConsoleClipboard : public ::testing::Test {
     setenv("DISPLAY", server->display().c_str(), 1);
     usePlatform(headlessWithX11Clipboard());
     resetConsole();
-    consoleOpen = true;
+    console.open = true;
   }
 
   void TearDown() override {
@@ -92,8 +92,9 @@ class ConsoleClipboard : public ::testing::Test {
   }
 
   std::string step(std::string line, std::initializer_list<int> held) {
-    consoleStep(line, frameInput(held), craft, *view);
-    return line;
+    console.line = line;
+    consoleStep(console, frameInput(held), craft, *view);
+    return console.line;
   }
 
   std::unique_ptr<XvfbServer> server =
@@ -115,7 +116,7 @@ TEST_F(ConsoleClipboard, CtrlVAppendsWhatAnotherProgramCopied) {
   double before = programClock();
   EXPECT_EQ(step("/goto ", {KeyCtrl, KeyV}), "/goto 4194312,4194292");
   EXPECT_NEAR(programClock() - before, 0.5, 1e-6); // the shortcut's pause
-  EXPECT_TRUE(consoleOpen);
+  EXPECT_TRUE(console.open);
 }
 
 // With Ctrl, V and C all down the paste comes first, so the copy carries it.

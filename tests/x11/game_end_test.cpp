@@ -123,9 +123,7 @@ TEST(GameEnd, CtrlDigitsStoreTheirBookmarksAndTheGameRunsOn) {
   XvfbServer server;
   REQUIRE_XVFB(server);
   GameProcess game(server.display());
-  ASSERT_TRUE(gameWindowShown(game));
-  ASSERT_TRUE(game.passTitle());
-  sleepSeconds(0.5); // the action timer runs from the first frame
+  ASSERT_TRUE(gameInPlay(game, 0.5)); // the action timer runs from the first frame
   for (int d = 1; d <= 9; ++d) {
     SCOPED_TRACE(d);
     ASSERT_TRUE(game.keyDown("ctrl+" + std::to_string(d)));
@@ -151,9 +149,7 @@ TEST(GameEnd, CtrlChordsPutNothingIntoTheConsoleLine) {
   XvfbServer server;
   REQUIRE_XVFB(server);
   GameProcess game(server.display());
-  ASSERT_TRUE(gameWindowShown(game));
-  ASSERT_TRUE(game.passTitle());
-  sleepSeconds(0.5); // the action timer runs from the first frame
+  ASSERT_TRUE(gameInPlay(game, 0.5)); // the action timer runs from the first frame
   ASSERT_TRUE(game.keyDown("t"));
   sleepSeconds(0.1);
   ASSERT_TRUE(game.keyUp("t"));

@@ -104,9 +104,7 @@ TEST(Screenshot, F10WritesWhatTheWindowShows) {
   XvfbServer server;
   REQUIRE_XVFB(server);
   GameProcess game(server.display());
-  ASSERT_TRUE(gameWindowShown(game));
-  ASSERT_TRUE(game.passTitle());
-  sleepSeconds(1.5); // the craft stands at the start location, the view at rest
+  ASSERT_TRUE(gameInPlay(game, 1.5)); // the craft at the start location, the view at rest
 
   const std::string shots = game.workDir() + "/shots";
   ASSERT_TRUE(shotNames(shots).empty());

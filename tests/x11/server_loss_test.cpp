@@ -67,9 +67,7 @@ TEST(ServerLoss, EndsTheGameWithOneLineAndAFailureStatus) {
     XvfbServer server;
     REQUIRE_XVFB(server);
     GameProcess game(server.display());
-    ASSERT_TRUE(gameWindowShown(game));
-    ASSERT_TRUE(game.passTitle());
-    sleepSeconds(1.2); // past the first second and the action timer
+    ASSERT_TRUE(gameInPlay(game, 1.2)); // past the first second and the action timer
     row.play(game, server.display());
     if (HasFatalFailure()) return;
     ASSERT_TRUE(game.running()) << game.standardError();

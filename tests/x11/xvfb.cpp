@@ -480,3 +480,10 @@ int runWithDisplay(const std::string& display, const std::vector<std::string>& a
                                          << ", stderr: " << game.standardError();
   return ::testing::AssertionSuccess();
 }
+
+::testing::AssertionResult gameInPlay(GameProcess& game, double settleSeconds) {
+  if (::testing::AssertionResult shown = gameWindowShown(game); !shown) return shown;
+  if (!game.passTitle()) return ::testing::AssertionFailure() << "the title screen took no key";
+  sleepSeconds(settleSeconds);
+  return ::testing::AssertionSuccess();
+}

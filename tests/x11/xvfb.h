@@ -115,3 +115,7 @@ int runWithDisplay(const std::string& display, const std::vector<std::string>& a
 // Started and its window shown, the title screen waiting for its key; the
 // failure names why (the start error, or the exit status and stderr).
 ::testing::AssertionResult gameWindowShown(GameProcess& game);
+// Its window shown and the title screen passed, then settleSeconds of play
+// for what the test needs to have run first (the first second's zero step,
+// the action timer).
+::testing::AssertionResult gameInPlay(GameProcess& game, double settleSeconds);
