@@ -149,24 +149,4 @@ void BM_FrameTransition(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameTransition)->Unit(benchmark::kMicrosecond);
 
-// One page shown in a real window; needs a display.
-void BM_Present(benchmark::State& state) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
-    state.SkipWithError("no display: set DISPLAY to measure the X11 present");
-    return;
-  }
-  usePlatform(x11Backend());
-  platform.display.scale = 1; // the scaled presents are BM_PresentScaled
-  std::string error;
-  if (!openWindow("bench", error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  clearPage();
-  for (auto _ : state) selectPages(1, 0);
-  closeWindow();
-  usePlatform(headlessBackend());
-}
-BENCHMARK(BM_Present)->Unit(benchmark::kMicrosecond);
 } // namespace

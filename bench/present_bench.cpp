@@ -36,6 +36,10 @@ void presentScaled(benchmark::State& state, int scale, bool client) {
   usePlatform(headlessBackend());
 }
 
+// One page shown in a real window at scale 1, the name earlier runs used.
+void BM_Present(benchmark::State& state) { presentScaled(state, 1, false); }
+BENCHMARK(BM_Present)->Unit(benchmark::kMicrosecond);
+
 // BM_PresentScaled/<scale>/<server|client>
 const bool registered = [] {
   for (int scale : {1, 2, 3, 4})
