@@ -62,6 +62,8 @@ void setPlanetBuildThreads(int count);
 // The threads a build of this many PlanetMap cells uses: never more than the
 // cores or the rows.
 int planetBuildThreads(int32_t columns, int32_t rows);
+// The cores this process may run on (its affinity, not the machine's count).
+int planetBuildCores();
 void resetPlanetBuildSettings();
 
 Tile orbitTile(int32_t x, int32_t y);

@@ -217,9 +217,14 @@ static int usableCores() {
   return std::max(1, int(std::thread::hardware_concurrency())); // 0 if unknown
 }
 
-int planetBuildThreads(int32_t columns, int32_t rows) {
+int planetBuildCores() {
   // Asked once: the library reads it from a file each time.
   static const int cores = usableCores();
+  return cores;
+}
+
+int planetBuildThreads(int32_t columns, int32_t rows) {
+  const int cores = planetBuildCores();
   int n = buildSettings.threads;
   if (n == 0) {
     // Starting a thread costs about as much as a few hundred samples: small

@@ -98,7 +98,8 @@ TEST_F(ThreadedPlanetMap, DrawsOnlyForTheLayersEachSampleHas) {
 }
 
 TEST_F(ThreadedPlanetMap, ThreadCountFollowsTheSettingCoresAndMapSize) {
-  const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+  const int cores = planetBuildCores();
+  ASSERT_GE(cores, 1);
   struct Row { int setting; int32_t columns, rows; int expected; };
   const Row rows[] = {
       {0, 512, 256, cores},        {-3, 512, 256, cores},
