@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ViewGrid& view = gameLoop.view;
   gotoLocation("4194312,4194292", craft, view);
   resetConsole();
-  std::string& line = gameLoop.consoleLine;
-  line.clear();
+  const std::string& line = console.line;
 
   size_t typed = 0;
   for (size_t i = 0; i + 2 <= size;) {
@@ -48,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     advanceHeadlessClock((shape >> 2) * 0.005);
     holdKeys(held);
     if (!key.empty() && uint8_t(key[0]) >= 32 && uint8_t(key[0]) <= 246) ++typed;
-    consoleOpen = true; // the navigation step opens it again after Enter
+    console.open = true; // the navigation step opens it again after Enter
     FrameInput input = takeFrameInput(); // the held keys just set
     input.key = key;
-    consoleStep(line, input, craft, view);
+    consoleStep(console, input, craft, view);
     check(line.size() <= typed);
     for (char c : line) check(uint8_t(c) >= 32 && uint8_t(c) <= 246);
     check(worldState.level >= GalaxyMap && worldState.level <= Special);
