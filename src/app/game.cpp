@@ -61,9 +61,7 @@ static void printBanner(const StartupSettings& settings, FILE* out) {
   std::fflush(out);
 }
 
-// The world as the first frame finds it: the galaxy, the noise tables, the
-// craft at the start location.
-static void enterStartLocation() {
+void buildStartUniverse() {
   worldState.level = Interstellar;
   {
     static Galaxy galaxy; // 6.5 KB; built once, then copied into the world
@@ -74,12 +72,18 @@ static void enterStartLocation() {
   worldState.interstellar.seed = worldState.galaxy.seed;
   seedPermutationTables(worldState.interstellar.seed, levelNoiseTables);
   buildPermutationTable(1.0, marginNoise);
+}
+
+// The world as the first frame finds it: the start universe, the craft at
+// the start location.
+static void enterStartLocation() {
+  buildStartUniverse();
   forgetMarginStarfield();
   double middle = worldState.interstellar.extent / 2;
   gameLoop.craft = Ship(middle, middle, static_cast<float>(1.5707963267948966));
   gameLoop.view = ViewGrid(roundInt(gameLoop.craft.x), roundInt(gameLoop.craft.y), interstellarTile);
   gameLoop.fade = 0;
-  gotoLocation("4194312,4194292", gameLoop.craft, gameLoop.view);
+  gotoLocation(startLocationPath, gameLoop.craft, gameLoop.view);
 }
 
 int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {

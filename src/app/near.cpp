@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "app/game.h"
-#include "gen/galaxy.h"
 #include "gen/planet.h"
 #include "gen/star_system.h"
 #include "gen/surface.h"
@@ -148,12 +147,7 @@ void describeSystem(const NearSystem& near, std::string& out) {
 void freshUniverse() {
   resetGame();
   fillRampValues();
-  worldState.level = Interstellar;
-  buildGalaxy(worldState.galaxy, 42.0);
-  updateLevelExtents(worldState);
-  worldState.interstellar.seed = worldState.galaxy.seed;
-  seedPermutationTables(worldState.interstellar.seed, levelNoiseTables);
-  buildPermutationTable(1.0, marginNoise);
+  buildStartUniverse();
 }
 
 } // namespace
@@ -205,14 +199,14 @@ std::vector<NearSystem> nearSystems(NearCell centre, int32_t radius) {
 int runNear(const std::vector<std::string>& operands, std::string& out) {
   NearCell centre;
   int32_t radius = nearDefaultRadius;
-  readNearPath(nearStartPath, centre);
+  readNearPath(startLocationPath, centre);
   if (operands.size() > 2) {
     out += "--near takes a path and a radius, not also " + shown(operands[2]) + "\n";
     return 2;
   }
   if (!operands.empty() && !readNearPath(operands[0], centre)) {
     out += "Cannot read the path " + shown(operands[0]) +
-           ": expected x,y parts joined by \"#\", such as " + nearStartPath + "\n";
+           ": expected x,y parts joined by \"#\", such as " + startLocationPath + "\n";
     return 2;
   }
   if (operands.size() > 1 && !readNearRadius(operands[1], radius)) {

@@ -10,7 +10,6 @@ constexpr int32_t nearDefaultRadius = 12;
 // The scan costs (2r + 1)^2 cells and a landing-area build per solid planet:
 // 64 lists about a thousand systems in seconds and keeps every sum in range.
 constexpr int32_t nearMaxRadius = 64;
-inline constexpr const char* nearStartPath = "4194312,4194292";
 
 // An inter-stellar cell, as a location path's first part names it.
 struct NearCell {
