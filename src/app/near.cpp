@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/game.h"
+#include "base/numbers.h"
 #include "gen/planet.h"
 #include "gen/star_system.h"
 #include "gen/surface.h"
@@ -22,26 +23,10 @@ constexpr int landingBuilds = 16; // landing areas built at most per planet
 constexpr int32_t areaCentre = 64; // the landing area's middle cell, each axis
 constexpr size_t shownArgument = 40;
 
-// [-]digits within the 32-bit range, nothing else.
-bool readInteger(std::string_view text, int32_t& value) {
-  bool negative = !text.empty() && text[0] == '-';
-  if (negative) text.remove_prefix(1);
-  if (text.empty() || text.size() > 10) return false;
-  int64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (negative) v = -v;
-  if (v < INT32_MIN || v > INT32_MAX) return false;
-  value = int32_t(v);
-  return true;
-}
-
 bool readPart(std::string_view part, NearCell& cell) {
   size_t comma = part.find(',');
-  return comma != std::string_view::npos && readInteger(part.substr(0, comma), cell.x) &&
-         readInteger(part.substr(comma + 1), cell.y);
+  return comma != std::string_view::npos && readExactInteger(part.substr(0, comma), cell.x) &&
+         readExactInteger(part.substr(comma + 1), cell.y);
 }
 
 std::string pair(int64_t x, int64_t y) { return std::to_string(x) + "," + std::to_string(y); }
@@ -174,7 +159,7 @@ bool readNearPath(const std::string& text, NearCell& cell) {
 
 bool readNearRadius(const std::string& text, int32_t& radius) {
   int32_t r = 0;
-  if (text.empty() || text[0] == '-' || !readInteger(text, r) || r > nearMaxRadius) return false;
+  if (text.empty() || text[0] == '-' || !readExactInteger(text, r) || r > nearMaxRadius) return false;
   radius = r;
   return true;
 }

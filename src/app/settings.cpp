@@ -74,13 +74,12 @@ static void appendHelp(const StartupSettings& settings, std::string& out) {
   for (const std::string& line : lines) out += line + "\n";
 }
 
-// Digits only, no sign or spaces, within [low, high].
+// Digits only, no sign or spaces, at most nine of them, within [low, high].
 static bool wholeNumberIn(const std::string& text, int low, int high, int& value) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+  int32_t v = 0;
+  if (text.size() > 9 || (!text.empty() && text[0] == '-') || !readExactInteger(text, v) || v < low ||
+      v > high)
     return false;
-  int v = 0;
-  for (char c : text) v = v * 10 + (c - '0'); // nine digits at most: no overflow
-  if (v < low || v > high) return false;
   value = v;
   return true;
 }

@@ -1,4 +1,4 @@
-// Saturating reading of leading integers.
+// Saturating reading of leading integers, and the strict reading.
 #include "base/numbers.h"
 
 int32_t leadingInteger(std::string_view text) {
@@ -16,4 +16,19 @@ int32_t leadingInteger(std::string_view text) {
     }
   }
   return static_cast<int32_t>(negative ? -value : value);
+}
+
+bool readExactInteger(std::string_view text, int32_t& value) {
+  bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > 10) return false;
+  int64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (negative) v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  value = int32_t(v);
+  return true;
 }

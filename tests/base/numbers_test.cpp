@@ -23,6 +23,27 @@ TEST(LeadingInteger, ReadsSignDigitsAndSaturates) {
   }
 }
 
+TEST(ExactInteger, ReadsTheWholeTextOrNothing) {
+  struct Row {
+    const char* text;
+    int32_t value;
+  };
+  for (const Row& row : {Row{"0", 0}, Row{"-17", -17}, Row{"0000000042", 42},
+                         Row{"2147483647", INT32_MAX}, Row{"-2147483648", INT32_MIN}}) {
+    SCOPED_TRACE(row.text);
+    int32_t value = 99;
+    EXPECT_TRUE(readExactInteger(row.text, value));
+    EXPECT_EQ(value, row.value);
+  }
+  for (const char* text : {"", "-", "+5", " 5", "5 ", "5x", "1e3", "--5", "2147483648", "-2147483649",
+                           "00000000001"}) {
+    SCOPED_TRACE(text);
+    int32_t value = 99;
+    EXPECT_FALSE(readExactInteger(text, value));
+    EXPECT_EQ(value, 99); // a refused text leaves the value alone
+  }
+}
+
 TEST(TextBuffer, AppendsTextAndNumbersAndKeepsWhatFits) {
   TextBuffer buffer;
   appendText(buffer, "Coords: ");
