@@ -37,6 +37,27 @@ test -d "$scratch/home/.local/share/quorvane/shots"
 XDG_DATA_HOME="$scratch/xdg" "$scratch/prefix/bin/quorvane" --version | grep -q " 0.4.6$"
 test -f "$scratch/xdg/quorvane/data/server.ini"
 
+# No HOME, or an empty one: the home comes from the password database, here
+# a stand-in getent. A relative XDG_DATA_HOME is ignored, as XDG says.
+mkdir "$scratch/bin" "$scratch/cwd"
+printf '#!/bin/sh\necho "player:x:1000:1000::%s:/bin/sh"\n' "$scratch/pw" >"$scratch/bin/getent"
+chmod +x "$scratch/bin/getent"
+env -u HOME PATH="$scratch/bin:$PATH" "$scratch/prefix/bin/quorvane" --version | grep -q " 0.4.6$"
+test -f "$scratch/pw/.local/share/quorvane/data/server.ini"
+rm -rf "$scratch/pw"
+(cd "$scratch/cwd" && HOME= XDG_DATA_HOME=rel PATH="$scratch/bin:$PATH" \
+   "$scratch/prefix/bin/quorvane" --version) | grep -q " 0.4.6$"
+test -f "$scratch/pw/.local/share/quorvane/data/server.ini"
+test -z "$(ls -A "$scratch/cwd")"
+# A data folder that cannot be made: one line naming it, status 1.
+touch "$scratch/file"
+status=0
+XDG_DATA_HOME="$scratch/file" "$scratch/prefix/bin/quorvane" --version \
+  >"$scratch/out" 2>"$scratch/err" || status=$?
+test "$status" -eq 1
+test "$(cat "$scratch/err")" = "quorvane: cannot make the data folder $scratch/file/quorvane"
+test ! -s "$scratch/out"
+
 # A staged install names the final prefix, not the staging directory; a
 # prefix with a space is quoted, and the quoted line still runs the launcher.
 DESTDIR="$scratch/stage" cmake --install "$build" --prefix "/opt/my games" >/dev/null
