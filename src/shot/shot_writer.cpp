@@ -18,6 +18,9 @@ struct ShotJob {
   std::string fileName;
 };
 
+// Shared by the main thread, which queues jobs, takes the outcomes and alone
+// starts and joins `thread`, and the writer thread, which takes the jobs:
+// every other field only under `lock`.
 struct ShotWriter {
   std::mutex lock;
   std::condition_variable changed; // a job queued or finished
