@@ -184,7 +184,8 @@ inline FrameInput frameInput(std::initializer_list<int> held, std::string key = 
 }
 
 // Keyboard
-// The held keys as the last poll left them, and the next key of the buffer.
+// The held keys as the last poll left them, and the next key of the buffer;
+// the key-posted flag is cleared whether or not a key was waiting.
 FrameInput takeFrameInput();
 bool keyHeld(int scanCode);
 std::string nextKey(); // empty when none waits
