@@ -2,7 +2,8 @@
 # Installs the build into a scratch prefix and runs the installed launcher:
 # it must make the per-user directory, seed server.ini, and run the game from
 # there (which, without a display, fails with status 1). The desktop entry
-# must start the launcher by its full path and find its icons.
+# must start the launcher by its full path and find its icons; the manual
+# page must name the installed files.
 set -eu
 build=$1
 scratch=$(mktemp -d)
@@ -21,6 +22,10 @@ for n in 16 32 48 64 128 256; do
   test "$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ' | sed 's/^ //')" = \
        "0 0 $((n / 256)) $((n % 256)) 0 0 $((n / 256)) $((n % 256))"
 done
+# The manual is compressed and names the prefix it was installed to.
+manual="$scratch/prefix/share/man/man6/quorvane.6.gz"
+gzip -dc "$manual" | grep -qxF ".I \\%$scratch/prefix/share/quorvane/data/server.ini"
+test -f "$scratch/prefix/share/metainfo/org.quorvane.quorvane.metainfo.xml"
 status=0
 env -u DISPLAY HOME="$scratch/home" XDG_DATA_HOME= "$scratch/prefix/bin/quorvane" \
   >"$scratch/out" 2>"$scratch/err" || status=$?

@@ -181,7 +181,6 @@ int runGame(int argc, char** argv) {
   // Output piped into a program that stops reading must not kill the game.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv, argv + argc);
-  usePlatform(x11Backend());
   int status = startGame(args, stdout, stderr);
   if (status >= 0) return status;
   while (runFrame()) {

@@ -109,13 +109,10 @@ struct Platform {
 
 extern Platform platform;
 
-// Backends. The headless one keeps the pages in memory, takes keys from
-// tests and has a clock that only moves when told (sleeps move it too).
-const PlatformBackend& headlessBackend();
-const PlatformBackend& x11Backend();
+// The backend, each in a folder of its own below this one, is picked by the
+// program's start-up (or a test); until then no window opens, the clock is
+// the monotonic wall clock and the clipboard is empty.
 void usePlatform(const PlatformBackend& backend); // resets all state
-void setHeadlessClock(double seconds);
-void advanceHeadlessClock(double seconds);
 
 // Window and pages
 bool openWindow(const std::string& title, std::string& error);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "platform/headless/headless.h"
 #include "platform/timers.h"
 #include "platform/platform.h"
 #include "nav/ship.h"

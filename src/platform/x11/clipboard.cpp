@@ -1,7 +1,7 @@
 // Copy and paste through the X selections. Every operation opens its own X
 // connection; every offer is served by its own thread and connection, so a
 // slow, hostile or vanished peer never touches the game window.
-#include "platform/x11_clipboard.h"
+#include "platform/x11/clipboard.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
