@@ -15,7 +15,7 @@ function(quorvane_web_test name)
   cmake_parse_arguments(ARG "" "FILTER" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*.cpp)
   add_executable(test_${name} ${sources})
-  target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} quorvane_gtest)
+  target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} quorvane_platform_headless quorvane_gtest)
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(test_${name} PRIVATE QUORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_options(test_${name} PRIVATE -sNODERAWFS -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH
