@@ -166,13 +166,15 @@ bool runFrame() {
   return !(loop.lastKey == "\x1b" || windowCloseRequested());
 }
 
+// The window goes first: the player has asked to leave and need not watch
+// the shots already taken being written.
 void endGame() {
+  closeWindow();
+  shutdownClipboard();
   finishScreenshots();
   closeFrameLog(gameLoop.frameLog);
   releaseStaticTables();
   clearEffects();
-  closeWindow();
-  shutdownClipboard();
 }
 
 int runGame(int argc, char** argv) {

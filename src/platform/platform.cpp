@@ -93,11 +93,6 @@ uint32_t paletteColour(int index) {
   return 0xFF000000u | v << 16 | v << 8 | v;
 }
 
-void lockScreen() { ++platform.lockDepth; }
-void unlockScreen() {
-  if (platform.lockDepth > 0) --platform.lockDepth;
-}
-
 // Text cursor --------------------------------------------------------------
 
 void moveCursor(int row, int column) {
