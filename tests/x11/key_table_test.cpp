@@ -631,9 +631,11 @@ void inBuildMode(Session& s) {
     s.buildMode = true;
     s.timerReady();
   }
-  static const std::vector<std::string> turns[] = {{"Up"}, {"Right"}, {"Down"}, {"Left"},
-                                                    {"Up", "Left"}, {"Down", "Left"}};
-  s.game->hold(turns[d - 1], 40); // 3 cells a second: the pilot stays in its cell
+  // Two arrows let go one after the other would leave the heading of the
+  // later one, so the last two digits step a cell east onto the door first.
+  static const char* const turns[] = {"Up", "Right", "Down", "Left", "Up", "Down"};
+  if (d == 5) s.game->hold({"Right"}, 400);
+  s.game->hold({turns[d - 1]}, 40); // 3 cells a second: the pilot stays in its cell
   s.timerReady();
 }
 
@@ -796,5 +798,5 @@ TEST(KeyTable, LevelChanges) { runGroup("levels", flightBookmarks(), 120); }
 TEST(KeyTable, BookmarkRecall) { runGroup("recall", recallBookmarks(), 400); }
 TEST(KeyTable, BookmarkStore) { runGroup("store", {}, 40); }
 TEST(KeyTable, General) { runGroup("general", flightBookmarks(), 120); }
-TEST(KeyTable, Console) { runGroup("console", {}, 400); }
+TEST(KeyTable, ChatKeys) { runGroup("console", {}, 400); }
 TEST(KeyTable, Surface) { runGroup("surface", {landing}, 40, landed); }
