@@ -10,6 +10,7 @@
 
 #include "allocations.h"
 #include "app/game.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "gen/galaxy.h"
 #include "nav/location.h"

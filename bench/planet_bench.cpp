@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "noise/noise.h"
 #include "gen/planet.h"

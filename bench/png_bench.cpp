@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "shot/png.h"
 

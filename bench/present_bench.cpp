@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/game.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "platform/x11/x11.h"
 
 namespace {
 

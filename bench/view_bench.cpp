@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "noise/noise.h"
 #include "world/tables.h"

@@ -12,16 +12,12 @@ endfunction()
 
 # One library a layer, in the order given (bottom first); each links the one
 # below it, and so every layer beneath, never one above. app leaves out its
-# main.cpp, which is the program's own; PLATFORM_EXCLUDE names platform
-# sources (relative to src/platform) a build has no use for.
+# main.cpp, which is the program's own.
 function(quorvane_layers)
-  cmake_parse_arguments(ARG "" "" "PLATFORM_EXCLUDE" ${ARGN})
   set(below "")
-  foreach(layer IN LISTS ARG_UNPARSED_ARGUMENTS)
+  foreach(layer IN LISTS ARGN)
     if(layer STREQUAL "app")
       quorvane_library(${layer} src/${layer} EXCLUDE main.cpp)
-    elseif(layer STREQUAL "platform")
-      quorvane_library(${layer} src/${layer} EXCLUDE ${ARG_PLATFORM_EXCLUDE})
     else()
       quorvane_library(${layer} src/${layer})
     endif()
@@ -32,6 +28,14 @@ function(quorvane_layers)
   endforeach()
 endfunction()
 
+# A platform backend, src/platform/<name>/, as the library
+# quorvane_platform_<name> on top of the platform's core. No layer links one:
+# the program (or a test, tool or benchmark) picks its backend at link time.
+function(quorvane_backend name)
+  quorvane_library(platform_${name} src/platform/${name})
+  target_link_libraries(quorvane_platform_${name} PUBLIC quorvane_platform)
+endfunction()
+
 # One test executable per folder of tests/, registered with CTest.
 function(quorvane_test_folder name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -40,7 +44,7 @@ function(quorvane_test_folder name)
     return()
   endif()
   add_executable(test_${name} ${sources})
-  target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} quorvane_platform_headless GTest::gtest GTest::gtest_main)
   target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(test_${name} PRIVATE QUORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(test_${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

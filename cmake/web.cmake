@@ -22,13 +22,11 @@ include(cmake/quorvane.cmake)
 # The layers of the native build, bottom first, each linking the one below;
 # X11 and the X selections stay out, the browser backend comes in.
 set(web_layers base platform noise world gen nav fx shot ui app)
-file(GLOB x11_sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/src/platform
-     ${CMAKE_SOURCE_DIR}/src/platform/x11*.cpp)
-quorvane_layers(${web_layers} PLATFORM_EXCLUDE ${x11_sources})
-file(GLOB web_backend_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
-target_sources(quorvane_platform PRIVATE ${web_backend_sources})
+quorvane_layers(${web_layers})
 target_link_libraries(quorvane_platform PUBLIC quorvane_zlib)
 target_compile_definitions(quorvane_platform PRIVATE QUORVANE_FONT_DIR="")
+quorvane_backend(web)
+quorvane_backend(headless) # for the test suites
 
 # The console fonts go into the module where the font loader looks for them.
 set(web_fonts "")
@@ -43,15 +41,19 @@ endforeach()
 # screen and the console's pauses run unchanged. One thread: threads would
 # need a cross-origin isolated page.
 add_executable(quorvane ${CMAKE_SOURCE_DIR}/web/main.cpp)
-target_link_libraries(quorvane PRIVATE quorvane_app)
+target_link_libraries(quorvane PRIVATE quorvane_app quorvane_platform_web)
 target_link_options(quorvane PRIVATE ${web_fonts}
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=67108864
   -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js
   "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/page.js")
-set_target_properties(quorvane PROPERTIES SUFFIX ".js" LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page.js)
+# The site is one folder holding only what is served: the page, the module
+# and what the page links to, never the build's own files.
+set(QUORVANE_SITE ${CMAKE_BINARY_DIR}/site)
+set_target_properties(quorvane PROPERTIES SUFFIX ".js" LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page.js
+                      RUNTIME_OUTPUT_DIRECTORY ${QUORVANE_SITE})
 add_custom_command(TARGET quorvane POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html)
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${QUORVANE_SITE}/index.html)
 
 if(QUORVANE_TESTS)
   include(cmake/web_tests.cmake)

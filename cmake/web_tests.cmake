@@ -15,7 +15,7 @@ function(quorvane_web_test name)
   cmake_parse_arguments(ARG "" "FILTER" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*.cpp)
   add_executable(test_${name} ${sources})
-  target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} quorvane_gtest)
+  target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} quorvane_platform_headless quorvane_gtest)
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(test_${name} PRIVATE QUORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_options(test_${name} PRIVATE -sNODERAWFS -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH
@@ -29,9 +29,10 @@ function(quorvane_web_test name)
 endfunction()
 
 quorvane_web_test(base LIBS quorvane_base)
-# Node's file layer makes no FIFOs, and this build has no threads to race.
+# Node's file layer makes no FIFOs, this build has no threads to race, and
+# there are no other processes whose temporaries could be stale.
 quorvane_web_test(platform LIBS quorvane_platform FILTER
-  --gtest_filter=-Files.NothingButRegularFilesIsReadWrittenOrReplaced:Files.RacingCreatorsNeverShareAName)
+  --gtest_filter=-Files.NothingButRegularFilesIsReadWrittenOrReplaced:Files.RacingCreatorsNeverShareAName:Files.StaleTemporariesOfDeadWritersAreRemoved)
 quorvane_web_test(world LIBS quorvane_world)
 # WebAssembly memory is not paged in on first touch, so a reserved store is
 # resident at once; with no threads no planet map is built ahead.

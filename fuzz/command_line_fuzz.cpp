@@ -37,5 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int status = parseCommandLine(settings, args, out);
   // -1 goes on to play, 0 ends after printing, 2 is a refused option value.
   if (status != -1 && status != 0 && status != 2) __builtin_trap();
+  // An unknown argument is echoed on two lines with no control character
+  // and cut short: 200 characters, each at most four bytes once escaped.
+  if (out.rfind("Unknown command line argument: ", 0) == 0) {
+    size_t lineEnds = 0;
+    for (char c : out) {
+      if (c == '\n') ++lineEnds;
+      else if ((static_cast<unsigned char>(c) < 0x20 || c == 0x7F)) __builtin_trap();
+    }
+    if (lineEnds != 2 || out.size() > 31 + 200 * 16 + 3 + 12) __builtin_trap();
+  }
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "live_world.h"
 #include "ui/console.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "gen/galaxy.h"
 #include "noise/noise.h"

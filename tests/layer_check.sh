@@ -2,7 +2,9 @@
 # The layer check: every folder of src/ is a layer, and a unit may include
 # only its own folder and the layers below it. Fails on an upward include, on
 # folders that include each other in a cycle, on a folder missing from the
-# order, and on an X11 header outside src/platform/.
+# order, and on an X11 header outside src/platform/x11/. Each folder below
+# src/platform/ is a backend: a leaf that only its own files and the
+# program's start-up (src/app/main.cpp) include; the layers never pick one.
 #   layer_check.sh SRC_DIR LAYER...   (the layers bottom first)
 set -eu
 src=$1
@@ -40,13 +42,20 @@ $1 == "include" {
   sub(/:.*/, "", number)
   text = line
   sub(/^[0-9]+:/, "", text)
+  backend = ""
+  if (from == "platform" && parts[3] != "") backend = parts[2]
   if (text ~ /<X11\//) {
-    if (from != "platform") fail("src/" file ":" number ": an X11 header outside src/platform/: " text)
+    if (backend != "x11") fail("src/" file ":" number ": an X11 header outside src/platform/x11/: " text)
     next
   }
   if (text !~ /"[^"]*\/[^"]*"/) next   # a header of its own folder, or a system one
   target = text
   sub(/^[^"]*"/, "", target)
+  sub(/".*/, "", target)
+  split(target, wanted, "/")
+  if (wanted[1] == "platform" && wanted[3] != "" && wanted[2] != backend && file != "app/main.cpp")
+    fail("src/" file ":" number ": includes the backend src/platform/" wanted[2] \
+         "/, which only the start-up of the program may pick: " text)
   sub(/\/.*/, "", target)
   if (target == from || !(from in rank)) next
   if (!(target in rank)) {

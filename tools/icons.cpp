@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "shot/png.h"
 

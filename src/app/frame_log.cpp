@@ -1,30 +1,59 @@
-// The frame log: buffered lines, flushed in batches so that writing it does
-// not itself stretch the frames it measures.
+// The frame log: lines gathered and written in batches, so that writing it
+// does not itself stretch the frames it measures. A log that fails is given
+// up with one line: the game it measures goes on.
 #include "app/frame_log.h"
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 
-bool openFrameLog(FrameLog& log, const std::string& path, std::string& error) {
+#include "platform/files.h"
+
+namespace {
+
+void giveUp(FrameLog& log, int error) {
+  if (log.report)
+    std::fprintf(log.report, "quorvane: frame log not written: %s: %s\n", log.path.c_str(),
+                 fileErrorText(error).c_str());
+  if (log.fd >= 0) closeFile(log.fd);
+  log.fd = -1;
+  log.batch.clear();
+}
+
+void writeBatch(FrameLog& log) {
+  if (log.fd < 0 || log.batch.empty()) return;
+  if (int error = writeToFile(log.fd, log.batch.data(), log.batch.size())) return giveUp(log, error);
+  log.batch.clear();
+}
+
+} // namespace
+
+bool openFrameLog(FrameLog& log, const std::string& path, FILE* report) {
   closeFrameLog(log);
-  log.file = std::fopen(path.c_str(), "w");
-  if (!log.file) {
-    error = path + ": " + std::strerror(errno);
+  log.path = path;
+  log.report = report;
+  if (int error = openLogFile(path, log.fd)) {
+    giveUp(log, error);
     return false;
   }
   return true;
 }
 
 void logFrame(FrameLog& log, double start, double end) {
-  if (!log.file) return;
+  if (log.fd < 0) return;
   ++log.frames;
   const double workMs = end > start ? (end - start) * 1000.0 : 0.0;
-  std::fprintf(log.file, "%llu %.6f %.3f\n", static_cast<unsigned long long>(log.frames), start,
-               workMs);
-  if (log.frames % frameLogFlushEvery == 0) std::fflush(log.file);
+  char line[96];
+  int n = std::snprintf(line, sizeof line, "%llu %.6f %.3f\n", static_cast<unsigned long long>(log.frames),
+                        start, workMs);
+  if (n > 0) log.batch.append(line, std::min(size_t(n), sizeof line - 1));
+  if (log.frames % frameLogFlushEvery == 0) writeBatch(log);
 }
 
 void closeFrameLog(FrameLog& log) {
-  if (log.file) std::fclose(log.file);
+  writeBatch(log);
+  if (log.fd >= 0)
+    if (int error = closeFile(log.fd)) {
+      log.fd = -1;
+      giveUp(log, error);
+    }
   log = FrameLog();
 }

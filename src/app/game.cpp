@@ -102,10 +102,10 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   platform.display.scale = startupSettings.scale;
   platform.display.fullscreen = startupSettings.fullscreen;
   printBanner(startupSettings, out);
+  if (!startupSettings.frameLogFile.empty()) openFrameLog(gameLoop.frameLog, startupSettings.frameLogFile, err);
+  // Temporary files of writers killed mid-write; ours carry the PID.
+  for (const char* directory : {"data", "shots"}) removeStaleTemporaries(directory);
   std::string error;
-  if (!startupSettings.frameLogFile.empty() &&
-      !openFrameLog(gameLoop.frameLog, startupSettings.frameLogFile, error))
-    std::fprintf(err, "quorvane: frame log not written: %s\n", error.c_str());
   if (!openWindow("Quorvane Client", error)) {
     std::fprintf(err, "quorvane: %s\n", error.c_str());
     return 1;
@@ -166,20 +166,21 @@ bool runFrame() {
   return !(loop.lastKey == "\x1b" || windowCloseRequested());
 }
 
+// The window goes first: the player has asked to leave and need not watch
+// the shots already taken being written.
 void endGame() {
+  closeWindow();
+  shutdownClipboard();
   finishScreenshots();
   closeFrameLog(gameLoop.frameLog);
   releaseStaticTables();
   clearEffects();
-  closeWindow();
-  shutdownClipboard();
 }
 
 int runGame(int argc, char** argv) {
   // Output piped into a program that stops reading must not kill the game.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv, argv + argc);
-  usePlatform(x11Backend());
   int status = startGame(args, stdout, stderr);
   if (status >= 0) return status;
   while (runFrame()) {

@@ -49,4 +49,4 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err);
 bool runFrame(); // one frame; false once Escape or the close request ends the cycle
 void endGame();  // shutdown order of the tables and the clipboard bridge
 
-int runGame(int argc, char** argv);
+int runGame(int argc, char** argv); // on the backend the caller picked

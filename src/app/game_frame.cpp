@@ -90,6 +90,22 @@ void drawCraftAndMarkers(const Ship& craft) {
   }
 }
 
+void writeCalendar(TextBuffer& out, uint64_t ticks) {
+  // The epoch fits: ticks / 50,000,000 is below 2^39.
+  long long epoch = static_cast<long long>(ticks / 50000000 + 1001);
+  int32_t span = static_cast<int32_t>(ticks / 2500000) % 20;
+  int32_t unit = static_cast<int32_t>(ticks / 100000) % 25;
+  long long beat = static_cast<long long>(ticks % 100000);
+  appendText(out, "Epoch ");
+  appendNumber(out, epoch);
+  appendText(out, ", Span ");
+  appendNumber(out, span);
+  appendText(out, ", Unit ");
+  appendNumber(out, unit);
+  appendText(out, ", Beat ");
+  appendNumber(out, beat);
+}
+
 static void drawReadouts(const GameLoop& loop) {
   moveCursor(1, 1);
   setTextColour(0xFF502828);
@@ -106,7 +122,7 @@ static void drawReadouts(const GameLoop& loop) {
   drawText(232, 16, coords.view());
   TextBuffer time;
   appendText(time, "Time: ");
-  writeClockText(time);
+  writeCalendar(time, clockTicks());
   drawText(232, 24, time.view());
   drawText(232, 32, "Credits: 0");
   drawPanel(216, 648, 808, 736, 0xFF400018, "Messages");

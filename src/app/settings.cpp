@@ -5,6 +5,7 @@
 
 #include "app/near.h"
 #include "base/numbers.h"
+#include "base/utf8.h"
 #include "platform/files.h"
 
 StartupSettings startupSettings;
@@ -84,6 +85,29 @@ static bool wholeNumberIn(const std::string& text, int low, int high, int& value
   return true;
 }
 
+// An argument as it may safely reach a terminal: control characters (C0,
+// DEL, C1) and bytes that are not UTF-8 as \xNN, at most 200 characters.
+static std::string shownArgument(const std::string& a) {
+  constexpr int shownCharacters = 200;
+  std::string shown;
+  size_t pos = 0;
+  for (int n = 0; pos < a.size() && n < shownCharacters; ++n) {
+    const size_t start = pos;
+    const int32_t c = decodeUtf8Char(a, pos);
+    if (c >= 0x20 && c != 0x7F && (c < 0x80 || c > 0x9F)) {
+      shown.append(a, start, pos - start);
+      continue;
+    }
+    static const char digits[] = "0123456789ABCDEF";
+    for (size_t i = start; i < pos; ++i) {
+      const auto byte = static_cast<unsigned char>(a[i]);
+      shown += {'\\', 'x', digits[byte >> 4], digits[byte & 15]};
+    }
+  }
+  if (pos < a.size()) shown += "\u2026";
+  return shown;
+}
+
 static int optionError(StartupSettings& settings, const char* line) {
   settings.optionError = line;
   return 2;
@@ -137,7 +161,7 @@ int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& 
       for (const char* line : starPicture) out += std::string(line) + "\n";
       return 0;
     } else {
-      out += "Unknown command line argument: " + a + "\nTry --help\n";
+      out += "Unknown command line argument: " + shownArgument(a) + "\nTry --help\n";
       return 0;
     }
   }

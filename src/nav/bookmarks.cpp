@@ -1,6 +1,7 @@
 // The nine bookmarks: their keys, the ini file they live in and the log of
 // every store.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -43,23 +44,54 @@ std::string logStamp() {
   return text;
 }
 
-} // namespace
-
-int loadBookmarks(const std::string& fileName) {
-  for (std::string& entry : bookmarks.entries) entry.clear();
+// The table a file holds; a file that cannot be read holds none.
+int readTable(const std::string& fileName, BookmarkTable& table) {
+  for (std::string& entry : table.entries) entry.clear();
   std::string text;
   int error = readSmallFile(fileName, settingsFileLimit, text);
   size_t at = 0;
   std::string line;
-  for (int n = 1; n <= 9 && takeLine(text, at, line); ++n) bookmarks.entries[size_t(n)] = line;
+  for (int n = 1; n <= 9 && takeLine(text, at, line); ++n) table.entries[size_t(n)] = line;
   return error;
 }
 
-int saveBookmarks(const std::string& fileName) {
+int writeTable(const std::string& fileName, const BookmarkTable& table) {
   std::string text;
-  for (int n = 1; n <= 9; ++n) text += bookmarks.entries[size_t(n)] + "\n";
+  for (int n = 1; n <= 9; ++n) text += table.entries[size_t(n)] + "\n";
   return replaceFile(fileName, text.data(), text.size());
 }
+
+// Another game on the same data folder keeps its own slots in the same
+// file, so a store changes only its slot of the file as it is now, under a
+// lock both hold while they read, write and log. A missing file gets this
+// game's table. A lock file that cannot be made costs only the lock; one
+// held by another for a second refuses the store.
+int storeInFile(int d, const std::string& entry) {
+  int lock = -1;
+  const int lockError = lockFile(bookmarkLockFile, lock);
+  if (lockError == EWOULDBLOCK) return lockError;
+  // The log is a record for the player, the ini file is the bookmark: only
+  // a failed ini rewrite means the store was lost.
+  if (appendLine(logStamp() + " : " + entry, bookmarkLogFile) == notRegularFile)
+    std::fprintf(stderr, "quorvane: %s: %s; not written\n", bookmarkLogFile,
+                 fileErrorText(notRegularFile).c_str());
+  BookmarkTable table;
+  int error = readTable(bookmarkFile, table);
+  if (error == ENOENT) {
+    table = bookmarks;
+    error = 0;
+  }
+  table.entries[size_t(d)] = entry;
+  if (!error) error = writeTable(bookmarkFile, table);
+  unlockFile(lock);
+  return error;
+}
+
+} // namespace
+
+int loadBookmarks(const std::string& fileName) { return readTable(fileName, bookmarks); }
+
+int saveBookmarks(const std::string& fileName) { return writeTable(fileName, bookmarks); }
 
 int appendLine(const std::string& line, const std::string& fileName) {
   return appendToFile(fileName, line + "\n");
@@ -71,12 +103,7 @@ int storeBookmark(int d, int32_t cx, int32_t cy) {
   const std::string cell = std::to_string(cx) + "," + std::to_string(cy);
   std::string& entry = bookmarks.entries[size_t(d)];
   entry = prefix.empty() ? cell : prefix + "#" + cell;
-  // The log is a record for the player, the ini file is the bookmark: only
-  // a failed ini rewrite means the store was lost.
-  if (appendLine(logStamp() + " : " + entry, bookmarkLogFile) == notRegularFile)
-    std::fprintf(stderr, "quorvane: %s: %s; not written\n", bookmarkLogFile,
-                 fileErrorText(notRegularFile).c_str());
-  return saveBookmarks(bookmarkFile);
+  return storeInFile(d, entry);
 }
 
 void bookmarkKeys(int32_t cx, int32_t cy, const FrameInput& input, NavEvents& events) {

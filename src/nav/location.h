@@ -30,9 +30,11 @@ int appendLine(const std::string& line, const std::string& fileName);
 
 inline constexpr const char* bookmarkFile = "data/bookmarks.ini";
 inline constexpr const char* bookmarkLogFile = "data/bookmarks.log";
+inline constexpr const char* bookmarkLockFile = "data/bookmarks.lock"; // held by a store
 
 // Ctrl+digit stores entry d at the craft's cell (cx, cy), logs it and
-// rewrites the ini file; a digit alone asks for entry d if it is set.
+// rewrites slot d of the ini file, leaving the other slots as the file has
+// them; a digit alone asks for entry d if it is set.
 // Gives 0, or why the ini file was not written.
 int storeBookmark(int d, int32_t cx, int32_t cy);
 void bookmarkKeys(int32_t cx, int32_t cy, const FrameInput& input, NavEvents& events);

@@ -1,6 +1,6 @@
 // Copy and paste of the X selections through the platform's backend: the X11
-// backend serves them from threads of their own, the headless one keeps a
-// string for each.
+// backend serves them from threads of their own, the browser's goes through
+// the browser's clipboard, the headless one keeps a string for each.
 #pragma once
 
 #include <string>

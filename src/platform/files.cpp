@@ -5,9 +5,14 @@
 // only once every byte is on disk.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <ctime>
 
 #include <algorithm>
 #include <atomic>
@@ -71,12 +76,15 @@ std::atomic<unsigned> temporaryCount{0};
 
 // A complete copy of the data in a new file beside `target`. O_EXCL with
 // O_NOFOLLOW never opens a planted file or link; the name is unique per
-// process and call, so a taken name only means another try.
+// process and call, so a taken name only means another try. The name is
+// short and of one form whatever the target's, so that any name the file
+// system takes can be written, and a crash's leftovers can be told apart.
 int writeTemporary(const std::string& target, const void* data, size_t size, const mode_t* keepMode,
                    std::string& temporary) {
   int fd = -1;
+  const std::string stem = directoryOf(target) + "/.quorvane-" + std::to_string(getpid()) + "-";
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = target + "." + std::to_string(getpid()) + "." + std::to_string(temporaryCount++) + ".tmp";
+    temporary = stem + std::to_string(temporaryCount++) + ".tmp";
     fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
               keepMode ? 0600 : 0666);
     if (fd < 0 && errno != EEXIST) return errno;
@@ -124,6 +132,47 @@ int openedRegular(int fd) {
   struct stat st{};
   if (fstat(fd, &st) != 0) return errno;
   return S_ISREG(st.st_mode) ? 0 : notRegularFile;
+}
+
+// A rename replaces a file whatever its permission bits say, so they are
+// asked first. The owner's write bit counts for root too: a file its owner
+// made read-only is meant to stay as it is.
+int mayWrite(const std::string& path, const struct stat& st) {
+  const uid_t user = geteuid();
+  if (user == st.st_uid || user == 0) return st.st_mode & S_IWUSR ? 0 : EACCES;
+  return access(path.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+// The writing process of a temporary file by its name: ".quorvane-PID-N.tmp",
+// or "NAME.PID.N.tmp" as earlier versions named them beside .ini and .png
+// files. 0 for any other name.
+long temporaryOwner(const std::string& name) {
+  auto digitsAt = [&name](size_t at, size_t& end) {
+    end = at;
+    while (end < name.size() && end - at < 9 && name[end] >= '0' && name[end] <= '9') ++end;
+    return end > at;
+  };
+  const std::string suffix = ".tmp";
+  if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return 0;
+  size_t pidAt = 0, end = 0, countEnd = 0;
+  char separator = '-';
+  if (name.rfind(".quorvane-", 0) == 0) {
+    pidAt = 10;
+  } else {
+    // NAME.PID.N.tmp: the PID follows the third dot from the end.
+    size_t dot = name.size() - suffix.size();
+    for (int dots = 0; dots < 2 && dot != std::string::npos && dot > 0; ++dots) dot = name.rfind('.', dot - 1);
+    if (dot == std::string::npos || dot < 4) return 0;
+    const std::string stem = name.substr(0, dot);
+    if (stem.compare(stem.size() - 4, 4, ".ini") != 0 && stem.compare(stem.size() - 4, 4, ".png") != 0)
+      return 0;
+    pidAt = dot + 1;
+    separator = '.';
+  }
+  if (!digitsAt(pidAt, end) || end >= name.size() || name[end] != separator) return 0;
+  if (!digitsAt(end + 1, countEnd) || countEnd != name.size() - suffix.size()) return 0;
+  return std::stol(name.substr(pidAt, end - pidAt));
 }
 
 } // namespace
@@ -178,6 +227,8 @@ int replaceFile(const std::string& path, const void* data, size_t size) {
   struct stat st{};
   const bool exists = stat(target.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return notRegularFile;
+  if (exists)
+    if (int error = mayWrite(target, st)) return error;
   const mode_t mode = st.st_mode & 07777;
   std::string temporary;
   if (int error = writeTemporary(target, data, size, exists ? &mode : nullptr, temporary)) return error;
@@ -212,4 +263,73 @@ int createNewFile(const std::string& path, const void* data, size_t size, std::s
   if (!moved) unlink(temporary.c_str());
   if (!error) syncDirectory(directoryOf(path));
   return error;
+}
+
+int removeStaleTemporaries(const std::string& directory) {
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return 0;
+  const int fd = dirfd(dir);
+  const time_t now = std::time(nullptr);
+  int removed = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    const long owner = temporaryOwner(name);
+    if (owner <= 0 || owner == getpid()) continue;
+    struct stat st{};
+    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (now - st.st_mtime < staleTemporarySeconds) continue; // still being written, perhaps
+    if (kill(pid_t(owner), 0) == 0 || errno != ESRCH) continue; // alive, or not ours to ask
+    if (unlinkat(fd, name.c_str(), 0) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
+}
+
+int openLogFile(const std::string& path, int& fd) {
+  fd = -1;
+  int error = regularOrMissing(path);
+  if (error && error != ENOENT) return error;
+  // O_NONBLOCK: a FIFO put there since the look above fails to open
+  // instead of waiting for a reader. Emptied only once known regular.
+  int opened = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (opened < 0) return errno;
+  error = openedRegular(opened);
+  if (!error && ftruncate(opened, 0) != 0) error = errno;
+  if (error) {
+    close(opened);
+    return error;
+  }
+  fd = opened;
+  return 0;
+}
+
+int writeToFile(int fd, const void* data, size_t size) {
+  size_t done = 0;
+  return writeAll(fd, data, size, done);
+}
+
+int closeFile(int fd) { return close(fd) == 0 ? 0 : errno; }
+
+int lockFile(const std::string& path, int& fd) {
+  fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int error = openedRegular(fd);
+  // A store holds the lock for milliseconds; one held for a second is held
+  // by something that is not a game, and the frame must not wait for it.
+  for (int tries = 0; !error && flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || tries >= 1000) error = errno;
+    else {
+      timespec pause{0, 1000000L};
+      nanosleep(&pause, nullptr);
+    }
+  }
+  if (error) {
+    close(fd);
+    fd = -1;
+  }
+  return error;
+}
+
+void unlockFile(int fd) {
+  if (fd >= 0) close(fd); // closing the last descriptor releases the flock
 }

@@ -26,7 +26,8 @@ int appendToFile(const std::string& path, const std::string& text);
 
 // Replaces the file `path` resolves to (through any symlinks) by `size`
 // bytes, keeping its mode: the old content stays until every new byte is
-// down. Refuses to replace anything but a regular file.
+// down. Refuses to replace anything but a regular file, and a file whose
+// permission bits deny this user writing (EACCES; the owner's bit for root).
 int replaceFile(const std::string& path, const void* data, size_t size);
 
 // Writes a new file that never replaces an existing one: `path` if free,
@@ -36,3 +37,21 @@ int createNewFile(const std::string& path, const void* data, size_t size, std::s
 
 // The n-th candidate name of createNewFile: "a/b.png" for 1, "a/b-2.png" for 2.
 std::string numberedName(const std::string& path, int n);
+
+// Temporary files are ".quorvane-PID-N.tmp" beside their target. Start-up
+// removes those in `directory` whose writer no longer runs: a regular file,
+// unchanged for a minute, of a PID that is not alive. Gives the number removed.
+constexpr long staleTemporarySeconds = 60;
+int removeStaleTemporaries(const std::string& directory);
+
+// A log written while the game runs: a regular file, or a new one, emptied.
+// Opened without blocking and looked at once open, so that a FIFO or a
+// device never is: notRegularFile.
+int openLogFile(const std::string& path, int& fd);
+int writeToFile(int fd, const void* data, size_t size); // all of it, or the error
+int closeFile(int fd);
+
+// An advisory lock (flock) on `path`, created if missing, for writers in
+// other processes: waits at most about a second for another holder.
+int lockFile(const std::string& path, int& fd);
+void unlockFile(int fd);

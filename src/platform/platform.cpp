@@ -23,7 +23,10 @@ void usePlatform(const PlatformBackend& backend) {
 }
 
 bool openWindow(const std::string& title, std::string& error) {
-  if (!platform.backend) usePlatform(headlessBackend());
+  if (!platform.backend) {
+    error = "no platform backend was chosen";
+    return false;
+  }
   if (!platform.fontLoaded && !loadConsoleFont(error)) return false;
   if (!platform.backend->open(title, error)) return false;
   platform.open = true;
@@ -67,8 +70,7 @@ void pauseMs(int milliseconds) {
 }
 
 double programClock() {
-  if (!platform.backend) usePlatform(headlessBackend());
-  return platform.backend->clock();
+  return platform.backend ? platform.backend->clock() : monotonicWallClock();
 }
 
 double monotonicWallClock() {
@@ -89,11 +91,6 @@ uint32_t paletteColour(int index) {
   // Only consulted for palette screens, which this platform never opens.
   uint32_t v = static_cast<uint32_t>(index & 0xFF);
   return 0xFF000000u | v << 16 | v << 8 | v;
-}
-
-void lockScreen() { ++platform.lockDepth; }
-void unlockScreen() {
-  if (platform.lockDepth > 0) --platform.lockDepth;
 }
 
 // Text cursor --------------------------------------------------------------
@@ -193,13 +190,11 @@ bool takeKeyPosted() {
 // Clipboard ----------------------------------------------------------------
 
 std::string clipboardGet(int selection) {
-  if (!platform.backend) usePlatform(headlessBackend());
-  return platform.backend->clipboardGet(selection);
+  return platform.backend ? platform.backend->clipboardGet(selection) : std::string();
 }
 
 int clipboardSet(const std::string& text, int selection) {
-  if (!platform.backend) usePlatform(headlessBackend());
-  return platform.backend->clipboardSet(text, selection);
+  return platform.backend ? platform.backend->clipboardSet(text, selection) : 0;
 }
 
 void shutdownClipboard() {

@@ -1,5 +1,6 @@
 // The window, its two pages, 8x8 text, the keyboard and the clock: everything
-// the game needs of the machine. Two backends (X11, headless) sit behind it.
+// the game needs of the machine. Three backends sit behind its table, each in
+// a folder below this one: x11/, web/ (the browser) and headless/.
 #pragma once
 
 #include <bitset>
@@ -80,7 +81,6 @@ struct Platform {
   Page pages[2];
   int workPage = 0;    // drawn on
   int visiblePage = 1; // shown
-  int lockDepth = 0;
 
   // Text
   uint8_t font[256][8] = {}; // row bits, most significant bit leftmost
@@ -109,13 +109,9 @@ struct Platform {
 
 extern Platform platform;
 
-// Backends. The headless one keeps the pages in memory, takes keys from
-// tests and has a clock that only moves when told (sleeps move it too).
-const PlatformBackend& headlessBackend();
-const PlatformBackend& x11Backend();
+// The program's start-up (or a test) picks the backend; until then no window
+// opens, the clock is the monotonic wall clock and the clipboard is empty.
 void usePlatform(const PlatformBackend& backend); // resets all state
-void setHeadlessClock(double seconds);
-void advanceHeadlessClock(double seconds);
 
 // Window and pages
 bool openWindow(const std::string& title, std::string& error);
@@ -149,8 +145,6 @@ void drawText(long long x, long long y, std::string_view text); // text colour
 void drawCellLayers(long long x, long long y, uint8_t ground, uint32_t groundColour, uint8_t top,
                     uint32_t topColour);
 void fillBox(long long x1, long long y1, long long x2, long long y2, uint32_t colour);
-void lockScreen();
-void unlockScreen();
 uint32_t readPixel(int x, int y); // 0 outside the page
 
 // Text cursor: opaque cells on the 128 x 96 grid. A tab moves to the next

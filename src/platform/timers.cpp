@@ -72,26 +72,3 @@ void advanceClock() {
 }
 
 uint64_t clockTicks() { return gameClock.ticks; }
-
-void writeClockText(TextBuffer& out) {
-  uint64_t t = gameClock.ticks;
-  // The epoch fits: ticks / 50,000,000 is below 2^39.
-  long long epoch = static_cast<long long>(t / 50000000 + 1001);
-  int32_t span = static_cast<int32_t>(t / 2500000) % 20;
-  int32_t unit = static_cast<int32_t>(t / 100000) % 25;
-  long long beat = static_cast<long long>(t % 100000);
-  appendText(out, "Epoch ");
-  appendNumber(out, epoch);
-  appendText(out, ", Span ");
-  appendNumber(out, span);
-  appendText(out, ", Unit ");
-  appendNumber(out, unit);
-  appendText(out, ", Beat ");
-  appendNumber(out, beat);
-}
-
-std::string clockText() {
-  TextBuffer text;
-  writeClockText(text);
-  return std::string(text.view());
-}

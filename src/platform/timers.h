@@ -2,9 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-
-#include "base/text_buffer.h"
 
 struct IntervalTimer {
   double interval = 0;  // seconds that must pass
@@ -41,5 +38,3 @@ extern GameClock gameClock;
 void resetGameClock();
 void advanceClock();
 uint64_t clockTicks();
-std::string clockText(); // "Epoch 1001, Span 0, Unit 0, Beat 0"
-void writeClockText(TextBuffer& out); // the same, appended without the heap

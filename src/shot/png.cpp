@@ -142,7 +142,6 @@ bool capturePicture(ScreenPicture& picture) {
   ScreenInfo screen = describeScreen();
   picture = ScreenPicture{screen.width, screen.height, screen.depth, {}, {}};
   if (!screen.open || !shapeWritable(picture)) return false;
-  lockScreen();
   const std::vector<uint32_t>& page = drawingPage().pixels;
   if (screen.width == screenWidth && screen.height == screenHeight) {
     picture.pixels = page;
@@ -152,7 +151,6 @@ bool capturePicture(ScreenPicture& picture) {
       std::copy_n(page.begin() + std::ptrdiff_t(y) * screenWidth, std::min(screen.width, screenWidth),
                   picture.pixels.begin() + std::ptrdiff_t(y) * screen.width);
   }
-  unlockScreen();
   if (screen.depth <= 8)
     for (int i = 0; i < 1 << screen.depth; ++i) picture.palette.push_back(paletteColour(i));
   return true;

@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -132,8 +134,10 @@ class Faults : public playtest::PlayDirectory {
   void expectGoodBookmarkFiles() {
     EXPECT_EQ(readFile(dir_ / "data" / "bookmarks.ini"), goodBookmarks);
     EXPECT_EQ(readFile(dir_ / "data" / "bookmarks.log"), goodLog);
-    EXPECT_EQ(namesIn(dir_ / "data"),
-              (std::vector<std::string>{"bookmarks.ini", "bookmarks.log", "server.ini"}));
+    // No temporary is left; the lock file, empty, stays where it could be made.
+    std::vector<std::string> names = namesIn(dir_ / "data");
+    names.erase(std::remove(names.begin(), names.end(), "bookmarks.lock"), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"bookmarks.ini", "bookmarks.log", "server.ini"}));
   }
 };
 
@@ -344,6 +348,62 @@ TEST_F(Faults, FifoOrDeviceInPlaceOfADataFile) {
       writeFile(dir_ / "data" / "server.ini", "localhost\n11000\n");
     }
   }
+}
+
+// A read-only bookmarks.ini was replaced by a store, keeping only its mode;
+// now the store is refused, for root too.
+TEST_F(Faults, ReadOnlyBookmarkFileKeepsItsBytes) {
+  writeGoodBookmarkFiles();
+  const path ini = dir_ / "data" / "bookmarks.ini";
+  ASSERT_EQ(chmod(ini.c_str(), 0444), 0);
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(press({KeyCtrl, Key3}));
+  EXPECT_EQ(bookmarks.entries[3], "4194312,4194292");
+  EXPECT_TRUE(messageShown("Bookmark not saved: Permission denied"));
+  ASSERT_EQ(chmod(ini.c_str(), 0644), 0);
+  EXPECT_EQ(readFile(ini), goodBookmarks);
+}
+
+// The temporary name was built from the target's and grew too long for a
+// bookmarks.ini linked to a long name.
+TEST_F(Faults, BookmarkLinkedToALongNameIsStored) {
+  const std::string longName(250, 'n');
+  writeFile(dir_ / longName, goodBookmarks);
+  playtest::fs::create_symlink("../" + longName, dir_ / "data" / "bookmarks.ini");
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(press({KeyCtrl, Key4}));
+  EXPECT_FALSE(messageShown("Bookmark not saved: File name too long"));
+  EXPECT_EQ(readFile(dir_ / longName),
+            "4194312,4194292\n4194310,4194295#512,300\n\n4194312,4194292\n\n\n\n\n100,200\n");
+  EXPECT_TRUE(playtest::fs::is_symlink(dir_ / "data" / "bookmarks.ini"));
+}
+
+// Games killed mid-write left their temporary files for ever. Start-up
+// takes away those of writers that are gone, and nothing else.
+TEST_F(Faults, StartUpRemovesTheTemporariesOfKilledGames) {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::vector<path> stale = {dir_ / "data" / (".quorvane-" + dead + "-0.tmp"),
+                                   dir_ / "data" / ("bookmarks.ini." + dead + ".2.tmp"),
+                                   dir_ / "shots" / (".quorvane-" + dead + "-1.tmp"),
+                                   dir_ / "shots" / ("shot12345.png." + dead + ".0.tmp")};
+  const path fresh = dir_ / "shots" / (".quorvane-" + dead + "-2.tmp");
+  const path alive = dir_ / "data" / (".quorvane-" + std::to_string(getppid()) + "-0.tmp");
+  const time_t old = std::time(nullptr) - 120;
+  const timespec times[2] = {{old, 0}, {old, 0}};
+  for (const path& file : {stale[0], stale[1], stale[2], stale[3], fresh, alive}) {
+    writeFile(file, "partial");
+    if (file != fresh) {
+      ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    }
+  }
+  ASSERT_TRUE(start());
+  for (const path& file : stale) EXPECT_FALSE(playtest::fs::exists(file)) << file;
+  EXPECT_TRUE(playtest::fs::exists(fresh));
+  EXPECT_TRUE(playtest::fs::exists(alive));
 }
 
 TEST_F(Faults, MissingShotsDirectory) {

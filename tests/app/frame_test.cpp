@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/game_frame.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "noise/noise.h"
 #include "nav/world_state.h"

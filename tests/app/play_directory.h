@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 namespace playtest {

@@ -76,6 +76,35 @@ TEST(CommandLine, UnknownArgumentSuggestsHelp) {
   EXPECT_EQ(o.out, "Unknown command line argument: bogus\nTry --help\n");
 }
 
+// Escape sequences in an unknown argument reached the terminal, and all of
+// a 100 KB argument was printed.
+TEST(CommandLine, UnknownArgumentIsShownSafely) {
+  const std::string ellipsis = "\u2026";
+  const struct {
+    const char* what;
+    std::string argument, shown;
+  } rows[] = {
+      {"escape sequence", "\x1b]2;owned\x07x", "\\x1B]2;owned\\x07x"},
+      {"line ends and DEL", "a\r\nb\x7f", "a\\x0D\\x0Ab\\x7F"},
+      {"C1 control as UTF-8", "\xc2\x9b" "31m", "\\xC2\\x9B31m"},
+      {"bytes that are not UTF-8", "\xff\xc3(", "\\xFF\\xC3("},
+      {"letters of other scripts", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+      {"200 characters", std::string(199, 'a') + "\xc3\xa9", std::string(199, 'a') + "\xc3\xa9"},
+      {"201 characters", std::string(201, 'a'), std::string(200, 'a') + ellipsis},
+      {"100 KB", std::string(100000, '\x1b'), [] {
+         std::string s;
+         for (int i = 0; i < 200; ++i) s += "\\x1B";
+         return s;
+       }() + ellipsis},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Outcome o = parse({row.argument, "-h"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "Unknown command line argument: " + row.shown + "\nTry --help\n");
+  }
+}
+
 TEST(CommandLine, StarPictureLinesAre36Characters) {
   Outcome o = parse({"--stars"});
   EXPECT_EQ(o.out.size(), 4u * 37u);

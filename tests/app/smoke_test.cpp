@@ -2,7 +2,12 @@
 // the exit keys.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <filesystem>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "platform/headless/headless.h"
 #include "platform/timers.h"
 #include "platform/platform.h"
 #include "nav/ship.h"
@@ -221,4 +227,48 @@ TEST_F(HeadlessGame, FrameLogThatCannotBeOpenedIsReportedAndThePlayGoesOn) {
   EXPECT_EQ(text(err_),
             "quorvane: frame log not written: no/such/dir/frames.log: No such file or directory\n");
   EXPECT_TRUE(runFrame());
+}
+
+// A FIFO as the log hung the game before its window opened, and a device
+// took the lines; neither is opened now, and the game plays without a log.
+TEST_F(HeadlessGame, FrameLogIsARegularFileOrNone) {
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  ASSERT_EQ(mkfifo("read-fifo", 0600), 0);
+  const int reader = open("read-fifo", O_RDONLY | O_NONBLOCK); // a FIFO that would take lines
+  ASSERT_GE(reader, 0);
+  fs::create_directory("directory");
+  for (const char* path : {"fifo", "read-fifo", "/dev/full", "/dev/null", "directory"}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(ftruncate(fileno(err_), 0), 0);
+    std::rewind(err_);
+    postKey(" ");
+    ASSERT_EQ(startGame({"quorvane", "--frame-log", path}, out_, err_), -1);
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(runFrame());
+    endGame();
+    EXPECT_EQ(text(err_), "quorvane: frame log not written: " + std::string(path) + ": Not a regular file\n");
+  }
+  char byte;
+  EXPECT_LE(read(reader, &byte, 1), 0) << "a line reached the FIFO";
+  close(reader);
+  EXPECT_TRUE(fs::is_fifo("fifo"));
+}
+
+// A full disk under the log lost every line without a word. Now the first
+// failed write says so once and the game goes on.
+TEST_F(HeadlessGame, FrameLogOnAFullDiskSaysSoOnce) {
+  postKey(" ");
+  ASSERT_EQ(startGame({"quorvane", "--frame-log", "frames.log"}, out_, err_), -1) << text(err_);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit full = old;
+  full.rlim_cur = 100; // the first batch of 16 lines does not fit; the line on err_ does
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+  bool running = true;
+  for (int i = 0; i < 100 && running; ++i) running = runFrame();
+  endGame();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(running);
+  EXPECT_EQ(text(err_), "quorvane: frame log not written: frames.log: File too large\n");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/game_frame.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/timers.h"
 
@@ -95,7 +97,7 @@ TEST_F(Timers, GameClockTicksAtMostOncePerFrame) {
   EXPECT_EQ(clockTicks(), 2u);
 }
 
-TEST(ClockText, ShowsTheCalendar) {
+TEST(Calendar, ShowsTheGameClocksTicks) {
   struct Row {
     uint64_t ticks;
     const char* text;
@@ -109,8 +111,8 @@ TEST(ClockText, ShowsTheCalendar) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.ticks);
-    resetGameClock();
-    gameClock.ticks = row.ticks;
-    EXPECT_EQ(clockText(), row.text);
+    TextBuffer text;
+    writeCalendar(text, row.ticks);
+    EXPECT_EQ(text.view(), row.text);
   }
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/game.h"
-#include "app/pictures.h"
+#include "pictures/scenes.h"
 #include "nav/world_state.h"
 
 namespace {

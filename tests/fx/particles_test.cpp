@@ -10,6 +10,7 @@
 
 #include "fx/effects.h"
 #include "world/code_font.h"
+#include "platform/headless/headless.h"
 
 namespace {
 using Cell = std::pair<double, double>;

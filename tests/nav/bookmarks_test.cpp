@@ -9,6 +9,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "nav_fixture.h"
@@ -131,7 +132,7 @@ TEST_F(BookmarkTest, TwoDigitsHeldStoreBoth) {
   EXPECT_EQ(bookmarks.entries[5], "100,200");
   EXPECT_EQ(lines(readFile("data/bookmarks.log")).size(), 2u);
   EXPECT_EQ(readFile("data/bookmarks.ini"), "\n100,200\n\n\n100,200\n\n\n\n9,9\n");
-  EXPECT_EQ(dataFiles(), (std::vector<std::string>{"bookmarks.ini", "bookmarks.log"}));
+  EXPECT_EQ(dataFiles(), (std::vector<std::string>{"bookmarks.ini", "bookmarks.lock", "bookmarks.log"}));
 }
 
 TEST_F(BookmarkTest, RecallAsksForTheLastSetDigitHeld) {
@@ -266,4 +267,41 @@ TEST_F(BookmarkTest, FullDiskKeepsTheOldFile) {
   EXPECT_EQ(error, EFBIG);
   EXPECT_EQ(readFile("data/bookmarks.ini"), old);
   EXPECT_EQ(dataFiles(), std::vector<std::string>{"bookmarks.ini"});
+}
+
+// Two games on one data folder: each rewrote the table it had loaded, so a
+// store of one lost the other's. Each process stores its own slot 200 times
+// and reads the file back after each store: its slot must hold what it
+// stored last, and in the end both slots and every log line are there.
+TEST_F(BookmarkTest, TwoGamesStoringAlternateSlotsLoseNone) {
+  constexpr int stores = 200;
+  ASSERT_TRUE(go("100,200"));
+  auto storeAll = [](int slot) {
+    int lost = 0;
+    for (int i = 0; i < stores; ++i) {
+      if (storeBookmark(slot, i, slot) != 0) ++lost;
+      BookmarkTable seen = bookmarks;
+      loadBookmarks("data/bookmarks.ini");
+      if (bookmarks.entries[size_t(slot)] != std::to_string(i) + "," + std::to_string(slot)) ++lost;
+      bookmarks = seen;
+    }
+    return lost;
+  };
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) _exit(std::min(storeAll(2), 100));
+  const int lostHere = storeAll(1);
+  int status = -1;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "stores of slot 2 lost";
+  EXPECT_EQ(lostHere, 0) << "stores of slot 1 lost";
+  loadBookmarks("data/bookmarks.ini");
+  EXPECT_EQ(bookmarks.entries[1], std::to_string(stores - 1) + ",1");
+  EXPECT_EQ(bookmarks.entries[2], std::to_string(stores - 1) + ",2");
+  const std::vector<std::string> log = lines(readFile("data/bookmarks.log"));
+  EXPECT_EQ(log.size(), size_t(2 * stores));
+  const std::regex whole(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d : \d{1,3},[12])");
+  for (const std::string& line : log) EXPECT_TRUE(std::regex_match(line, whole)) << line;
+  EXPECT_EQ(dataFiles(), (std::vector<std::string>{"bookmarks.ini", "bookmarks.lock", "bookmarks.log"}));
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "nav_fixture.h"
+#include "platform/headless/headless.h"
 
 using namespace navtest;
 

@@ -11,6 +11,7 @@
 
 #include "app/game.h"
 #include "app/game_frame.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "support/planet_search.h"
 #include "platform/timers.h"

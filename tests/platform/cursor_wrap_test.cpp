@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 // A full 128-character row followed by a line end used to take two rows.

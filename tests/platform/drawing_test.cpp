@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/clipboard.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 namespace {

@@ -4,7 +4,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <fstream>
@@ -207,6 +210,95 @@ TEST_F(Files, RacingCreatorsNeverShareAName) {
   }
   EXPECT_EQ(names.size(), size_t(writers));
   EXPECT_EQ(namesIn(dir_).size(), size_t(writers));
+}
+
+// A PID that surely ran no process now: a child's, reaped.
+pid_t deadPid() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+void setAge(const fs::path& path, time_t seconds) {
+  const timespec times[2] = {{std::time(nullptr) - seconds, 0}, {std::time(nullptr) - seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// A store replaced a bookmarks.ini made read-only, keeping only its mode;
+// the permission bits stop the rename, for root too.
+TEST_F(Files, ReplaceRefusesAFileItsUserMayNotWrite) {
+  for (mode_t mode : {mode_t(0444), mode_t(0400), mode_t(0544), mode_t(0077)}) {
+    SCOPED_TRACE(mode);
+    const fs::path file = dir_ / "bookmarks.ini";
+    writeAll(file, "keep");
+    ASSERT_EQ(chmod(file.c_str(), mode), 0);
+    EXPECT_EQ(replace(file, "new"), EACCES);
+    fs::create_symlink(file, dir_ / "link.ini");
+    EXPECT_EQ(replace(dir_ / "link.ini", "new"), EACCES);
+    EXPECT_EQ(modeOf(file), mode);
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(readAll(file), "keep");
+    EXPECT_EQ(namesIn(dir_), (std::set<std::string>{"bookmarks.ini", "link.ini"}));
+    fs::remove(dir_ / "link.ini");
+  }
+  EXPECT_EQ(fileErrorText(EACCES), "Permission denied");
+}
+
+// The temporary name was the target's plus ".PID.N.tmp", too long for a
+// target of 241 characters or more.
+TEST_F(Files, AnyNameTheFileSystemTakesCanBeWritten) {
+  const std::string longest(255, 'b');
+  fs::create_directory(dir_ / "real");
+  fs::create_symlink("real/" + longest, dir_ / "bookmarks.ini");
+  ASSERT_EQ(replace(dir_ / "bookmarks.ini", "first"), 0);
+  ASSERT_EQ(replace(dir_ / "bookmarks.ini", "second"), 0);
+  EXPECT_EQ(readAll(dir_ / "real" / longest), "second");
+  std::string written;
+  ASSERT_EQ(createNewFile((dir_ / longest).string(), "shot", 4, written), 0);
+  EXPECT_EQ(written, (dir_ / longest).string());
+  EXPECT_EQ(namesIn(dir_ / "real"), std::set<std::string>{longest});
+  EXPECT_EQ(namesIn(dir_), (std::set<std::string>{longest, "bookmarks.ini", "real"}));
+}
+
+// kill -9 mid-write left temporaries that nothing removed. Only those of a
+// writer that is gone, and untouched for a minute, are taken away.
+TEST_F(Files, StaleTemporariesOfDeadWritersAreRemoved) {
+  const std::string dead = std::to_string(deadPid()), alive = std::to_string(getppid()),
+                    self = std::to_string(getpid());
+  const struct {
+    std::string name;
+    time_t age;
+    bool removed;
+  } rows[] = {
+      {".quorvane-" + dead + "-0.tmp", 120, true},
+      {".quorvane-" + dead + "-17.tmp", 61, true},
+      {"bookmarks.ini." + dead + ".3.tmp", 120, true}, // as earlier versions named them
+      {"shot12345.png." + dead + ".0.tmp", 120, true},
+      {".quorvane-" + dead + "-1.tmp", 10, false}, // perhaps still being written
+      {".quorvane-" + alive + "-0.tmp", 120, false},
+      {".quorvane-" + self + "-0.tmp", 120, false},
+      {"notes.txt." + dead + ".0.tmp", 120, false}, // not a name we write
+      {".quorvane-" + dead + "-x.tmp", 120, false},
+      {".quorvane-" + dead + "-1.tmp.keep", 120, false},
+      {"bookmarks.ini", 120, false},
+  };
+  for (const auto& row : rows) {
+    writeAll(dir_ / row.name, "partial");
+    setAge(dir_ / row.name, row.age);
+  }
+  // Not regular files: left alone whatever their names.
+  fs::create_directory(dir_ / (".quorvane-" + dead + "-5.tmp"));
+  fs::create_symlink(dir_ / "bookmarks.ini", dir_ / (".quorvane-" + dead + "-6.tmp"));
+  setAge(dir_ / (".quorvane-" + dead + "-6.tmp"), 120);
+
+  EXPECT_EQ(removeStaleTemporaries(dir_.string()), 4);
+  for (const auto& row : rows) EXPECT_EQ(fs::exists(dir_ / row.name), !row.removed) << row.name;
+  EXPECT_TRUE(fs::is_directory(dir_ / (".quorvane-" + dead + "-5.tmp")));
+  EXPECT_TRUE(fs::is_symlink(dir_ / (".quorvane-" + dead + "-6.tmp")));
+  EXPECT_EQ(readAll(dir_ / "bookmarks.ini"), "partial");
+  EXPECT_EQ(removeStaleTemporaries((dir_ / "missing").string()), 0);
 }
 
 } // namespace

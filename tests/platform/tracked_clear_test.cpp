@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/draw.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 namespace {

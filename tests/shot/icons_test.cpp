@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 TEST(DesktopIcons, EachSizeIsTheCraftGlyphScaledByWholeBlocks) {

@@ -17,6 +17,7 @@
 #include "ui/messages.h"
 #include "world/tables.h"
 #include "world/transition.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 struct TextCell {

@@ -9,6 +9,7 @@
 #include "page_text.h"
 #include "ui/screens.h"
 #include "world/tables.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "app/game.h"
 #include "nav/location.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 // Headless platform with the code font, page 0 cleared; the clock as given.

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "world/tile.h"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11/x11.h"
 #include "x11/xvfb.h"
 
 namespace {

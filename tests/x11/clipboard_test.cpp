@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/x11_clipboard.h"
+#include "platform/x11/clipboard.h"
 #include "support/paste_rows.h"
 #include "x11/hostile_owner.h"
 #include "x11/peer_programs.h"

@@ -13,9 +13,10 @@
 #include <memory>
 #include <thread>
 
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "nav/ship.h"
-#include "platform/x11_clipboard.h"
+#include "platform/x11/clipboard.h"
 #include "ui/console.h"
 #include "x11/xvfb.h"
 

@@ -9,6 +9,7 @@
 
 #include "nav/nav_fixture.h"
 #include "x11/xvfb.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "platform/x11/x11.h"
 #include "x11/xvfb.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Reading a capture of the game's window back, glyph by glyph.
 #include "x11/screen_reading.h"
 
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 bool loadGameFont(std::string& error) {

@@ -1,6 +1,6 @@
 // The X11 backend's one record and the calls its files make on each other:
-// the connection and events (x11.cpp), the keyboard (x11_keys.cpp), the
-// window and its size (x11_window.cpp), and the present (x11_present.cpp).
+// the connection and events (x11.cpp), the keyboard (keys.cpp), the
+// window and its size (window.cpp), and the present (present.cpp).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -65,13 +65,13 @@ struct X11State {
 
 extern X11State x11;
 
-// x11_window.cpp
+// window.cpp
 bool createWindow(const std::string& title);
 void x11SetTitle(const std::string& title);
 void toggleFullscreen();
 void windowConfigured(int width, int height); // a ConfigureNotify of ours
 
-// x11_present.cpp
+// present.cpp
 bool createImage(std::string& error);
 bool setUpScaling();  // RENDER where offered; false only on a hard failure
 void closeImage();
@@ -79,7 +79,7 @@ void x11Present(const Page& page);
 void repaint();       // the page shown last, with the border cleared
 void putCompleted(const XEvent& event); // a ShmCompletion: that image is free
 
-// x11_keys.cpp
+// keys.cpp
 void keyPressed(XKeyEvent& event);
 void keyReleased(XKeyEvent& event);
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/pictures.h"
+#include "pictures/scenes.h"
 
 int main(int argc, char** argv) {
   const std::string directory = argc > 1 ? argv[1] : "docs";

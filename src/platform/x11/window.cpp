@@ -5,7 +5,7 @@
 #include <X11/Xutil.h>
 
 #include "base/cp437.h"
-#include "platform/x11_state.h"
+#include "platform/x11/state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The README's pictures, played as a player would reach each place: the real
 // start-up, a goto, frames on the headless clock and the build keys.
-#include "app/pictures.h"
+#include "pictures/scenes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "app/game.h"
 #include "nav/location.h"
 #include "platform/files.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 namespace {

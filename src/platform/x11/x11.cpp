@@ -1,6 +1,6 @@
 // The X11 backend's connection: opening the display (bounded in time),
 // errors, the event loop and the backend table. The window, the keyboard and
-// the present live in the other x11_*.cpp files.
+// the present live in the other files of this folder.
 #include <X11/XKBlib.h>
 #include <unistd.h>
 
@@ -14,8 +14,9 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/x11_state.h"
-#include "platform/x11_clipboard.h"
+#include "platform/x11/state.h"
+#include "platform/x11/clipboard.h"
+#include "platform/x11/x11.h"
 
 X11State x11;
 

@@ -1,7 +1,7 @@
 // The headless backend: pages stay in memory, keys come from tests, and the
 // clock moves only when a test or a sleep moves it, so runs are repeatable.
 #include "platform/clipboard.h"
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
 
 static bool headlessOpen(const std::string&, std::string&) { return true; }
 static void headlessSetTitle(const std::string&) {}

@@ -15,9 +15,5 @@ int x11ClipboardSet(const std::string& text, int selection);
 // Stops and joins every serving thread within about a second, frees the
 // texts and leaves the bridge as at start-up.
 void x11ClipboardShutdown();
-
-// The body of a serving thread: answers for the selection until another
-// program takes it over or the bridge shuts down.
-void serveSelection(int selection);
 bool releaseSelections(); // false when the display cannot be opened
 int clipboardServersRunning(); // serving threads not yet ended

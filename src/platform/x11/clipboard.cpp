@@ -1,7 +1,7 @@
 // Copy and paste through the X selections. Every operation opens its own X
 // connection; every offer is served by its own thread and connection, so a
 // slow, hostile or vanished peer never touches the game window.
-#include "platform/x11_clipboard.h"
+#include "platform/x11/clipboard.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -336,11 +336,11 @@ void answerRequest(Connection& c, const XSelectionRequestEvent& request, int sel
 
 // Owns the selection and answers for it until it is taken over, the bridge
 // stops or the connection breaks. `owned` hears whether it got the selection.
-void runServer(int selection, std::promise<bool>* owned) {
+void runServer(int selection, std::promise<bool>& owned) {
   Connection c;
   if (!openConnection(c)) {
     closeConnection(c);
-    if (owned != nullptr) owned->set_value(false);
+    owned.set_value(false);
     return;
   }
   Atom name = selectionAtom(c.display, selection);
@@ -352,7 +352,7 @@ void runServer(int selection, std::promise<bool>* owned) {
     std::lock_guard<std::mutex> hold(clip.lock);
     clip.servingWindow[selection] = c.window;
   }
-  if (owned != nullptr) owned->set_value(owner);
+  owned.set_value(owner);
   while (owner && !clip.stopServing) {
     XEvent e;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(servePollMs);
@@ -405,7 +405,7 @@ int x11ClipboardSet(const std::string& text, int selection) {
   server.selection = selection;
   try {
     server.thread = std::thread([&server, selection, promise = std::move(owned)]() mutable {
-      runServer(selection, &promise);
+      runServer(selection, promise);
       server.finished = true;
     });
   } catch (const std::system_error&) {
@@ -414,11 +414,6 @@ int x11ClipboardSet(const std::string& text, int selection) {
   }
   if (answer.wait_for(std::chrono::milliseconds(startWaitMs)) != std::future_status::ready) return 0;
   return answer.get() ? 1 : 0;
-}
-
-void serveSelection(int selection) {
-  if (selection < selectionPrimary || selection > selectionClipboard) selection = selectionClipboard;
-  runServer(selection, nullptr);
 }
 
 bool releaseSelections() {

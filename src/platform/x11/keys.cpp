@@ -4,7 +4,7 @@
 #include <X11/keysym.h>
 
 #include "base/cp437.h"
-#include "platform/x11_state.h"
+#include "platform/x11/state.h"
 
 namespace {
 

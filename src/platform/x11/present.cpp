@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/draw.h"
-#include "platform/x11_state.h"
+#include "platform/x11/state.h"
 
 namespace {
 
