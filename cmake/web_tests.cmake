@@ -29,9 +29,10 @@ function(quorvane_web_test name)
 endfunction()
 
 quorvane_web_test(base LIBS quorvane_base)
-# Node's file layer makes no FIFOs, and this build has no threads to race.
+# Node's file layer makes no FIFOs, this build has no threads to race, and
+# there are no other processes whose temporaries could be stale.
 quorvane_web_test(platform LIBS quorvane_platform FILTER
-  --gtest_filter=-Files.NothingButRegularFilesIsReadWrittenOrReplaced:Files.RacingCreatorsNeverShareAName)
+  --gtest_filter=-Files.NothingButRegularFilesIsReadWrittenOrReplaced:Files.RacingCreatorsNeverShareAName:Files.StaleTemporariesOfDeadWritersAreRemoved)
 quorvane_web_test(world LIBS quorvane_world)
 # WebAssembly memory is not paged in on first touch, so a reserved store is
 # resident at once; with no threads no planet map is built ahead.
