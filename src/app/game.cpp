@@ -106,6 +106,7 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   if (!startupSettings.frameLogFile.empty()) openFrameLog(gameLoop.frameLog, startupSettings.frameLogFile, err);
   // Temporary files of writers killed mid-write; ours carry the PID.
   for (const char* directory : {"data", "shots"}) removeStaleTemporaries(directory);
+  platform.beforeAbruptExit = finishScreenshotsWithinTheBound;
   std::string error;
   if (!openWindow("Quorvane Client", error)) {
     std::fprintf(err, "quorvane: %s\n", error.c_str());

@@ -72,7 +72,7 @@ bool findLanding(const Body& planet, Landing& landing) {
     if (planetMapTile(c.x, c.y).top.name == "water") continue;
     if (++builds > landingBuilds) return false;
     SurfaceMap& area = worldState.surface;
-    buildSurfaceMap(area, c.x, c.y, double(planet.width) * c.y + c.x);
+    buildSurfaceMap(area, c.x, c.y, landingAreaSeed(planet.width, c.x, c.y));
     const Tile& middle = area.at(areaCentre, areaCentre);
     if ((middle.flags & tileSolid) || middle.top.name == "water") continue;
     landing = {c.x, c.y, middle.top.name.str()};

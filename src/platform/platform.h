@@ -105,6 +105,10 @@ struct Platform {
   // Headless clock and clipboard
   double fakeNow = 1.0e9;
   std::string clipboardText[4]; // [selection]: code page 437
+
+  // Run by a backend that must end the process at once (its display is
+  // lost), on the thread that ends it: the game's last work, bounded in time.
+  void (*beforeAbruptExit)() = nullptr;
 };
 
 extern Platform platform;
