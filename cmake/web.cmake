@@ -47,9 +47,13 @@ target_link_options(quorvane PRIVATE ${web_fonts}
   -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js
   "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/page.js")
-set_target_properties(quorvane PROPERTIES SUFFIX ".js" LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page.js)
+# The site is one folder holding only what is served: the page, the module
+# and what the page links to, never the build's own files.
+set(QUORVANE_SITE ${CMAKE_BINARY_DIR}/site)
+set_target_properties(quorvane PROPERTIES SUFFIX ".js" LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page.js
+                      RUNTIME_OUTPUT_DIRECTORY ${QUORVANE_SITE})
 add_custom_command(TARGET quorvane POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html)
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${QUORVANE_SITE}/index.html)
 
 if(QUORVANE_TESTS)
   include(cmake/web_tests.cmake)

@@ -29,13 +29,16 @@ function(quorvane_web_test name)
 endfunction()
 
 quorvane_web_test(base LIBS quorvane_base)
-# Node's file layer makes no FIFOs, and this build has no threads to race.
+# Node's file layer makes no FIFOs, this build has no threads to race, and
+# there are no other processes whose temporaries could be stale.
 quorvane_web_test(platform LIBS quorvane_platform FILTER
-  --gtest_filter=-Files.NothingButRegularFilesIsReadWrittenOrReplaced:Files.RacingCreatorsNeverShareAName)
+  --gtest_filter=-Files.NothingButRegularFilesIsReadWrittenOrReplaced:Files.RacingCreatorsNeverShareAName:Files.StaleTemporariesOfDeadWritersAreRemoved)
 quorvane_web_test(world LIBS quorvane_world)
 # WebAssembly memory is not paged in on first touch, so a reserved store is
 # resident at once; with no threads no planet map is built ahead.
 quorvane_web_test(gen LIBS quorvane_gen FILTER
   --gtest_filter=-TileStore.StartUpPlanetStoreIsNotResident:PlanetPrebuild.*)
 quorvane_web_test(fx LIBS quorvane_fx)
-quorvane_web_test(ui LIBS quorvane_app)
+# With no threads a shot is written at once, so none is ever left waiting.
+quorvane_web_test(ui LIBS quorvane_app FILTER
+  --gtest_filter=-ScreenshotInDirectory.AShotBeyondTheEighthWaitingIsRefused)

@@ -83,7 +83,8 @@ static void enterStartLocation() {
   gameLoop.craft = Ship(middle, middle, static_cast<float>(1.5707963267948966));
   gameLoop.view = ViewGrid(roundInt(gameLoop.craft.x), roundInt(gameLoop.craft.y), interstellarTile);
   gameLoop.fade = 0;
-  gotoLocation(startLocationPath, gameLoop.craft, gameLoop.view);
+  const std::string& start = startupSettings.gotoPath;
+  gotoLocation(start.empty() ? std::string(startLocationPath) : start, gameLoop.craft, gameLoop.view);
 }
 
 int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
@@ -105,6 +106,7 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   if (!startupSettings.frameLogFile.empty()) openFrameLog(gameLoop.frameLog, startupSettings.frameLogFile, err);
   // Temporary files of writers killed mid-write; ours carry the PID.
   for (const char* directory : {"data", "shots"}) removeStaleTemporaries(directory);
+  platform.beforeAbruptExit = finishScreenshotsWithinTheBound;
   std::string error;
   if (!openWindow("Quorvane Client", error)) {
     std::fprintf(err, "quorvane: %s\n", error.c_str());
@@ -166,13 +168,15 @@ bool runFrame() {
   return !(loop.lastKey == "\x1b" || windowCloseRequested());
 }
 
+// The window goes first: the player has asked to leave and need not watch
+// the shots already taken being written.
 void endGame() {
+  closeWindow();
+  shutdownClipboard();
   finishScreenshots();
   closeFrameLog(gameLoop.frameLog);
   releaseStaticTables();
   clearEffects();
-  closeWindow();
-  shutdownClipboard();
 }
 
 int runGame(int argc, char** argv) {

@@ -7,3 +7,8 @@ inline constexpr bool threadsAvailable = false;
 #else
 inline constexpr bool threadsAvailable = true;
 #endif
+
+// The cores this process may run on, at least 1: a game pinned to two of
+// fifteen gains nothing from fifteen threads, which only take turns with
+// the frames. Asked once; the library reads it from a file each time.
+int usableCores();

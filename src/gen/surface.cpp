@@ -93,6 +93,10 @@ int surfaceNeighbourChoice(int pass, int32_t x, int32_t y) {
   return chooseNeighbour(passes[pass], x, y);
 }
 
+double landingAreaSeed(int32_t planetWidth, int32_t x, int32_t y) {
+  return double(planetWidth) * y + x;
+}
+
 void buildSurfaceMap(SurfaceMap& map, int32_t px, int32_t py, double seed) {
   map.seed = seed;
   map.x = px;

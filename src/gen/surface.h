@@ -25,6 +25,9 @@ extern Tile neighbourTiles[10]; // keypad numbering 1..9
 // buildSurfaceMap, before the revert and rock steps; four draws.
 int surfaceNeighbourChoice(int pass, int32_t x, int32_t y);
 void buildSurfaceMap(SurfaceMap& map, int32_t px, int32_t py, double seed);
+// The seed of the landing area on map cell (x, y) of a planet `planetWidth`
+// wide: a real, so every cell of the widest map has its own.
+double landingAreaSeed(int32_t planetWidth, int32_t x, int32_t y);
 Tile surfaceTile(int32_t x, int32_t y);
 Tile surfaceBaseTile(int32_t x, int32_t y);
 bool writeSurfaceTile(SurfaceMap& map, int32_t x, int32_t y, const Tile& tile);

@@ -75,8 +75,15 @@ void changeLevel(Ship& ship, ViewGrid& grid, const LevelChange& change) {
 // neighbouring area still magnifies the neighbouring map cell.
 int32_t areaCell(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
-double areaSeed(int32_t ax, int32_t ay) {
-  return double(worldState.planet.width) * ay + ax;
+// The orbit's planet map: the one built ahead when it is this planet's, else
+// built now, with no other build left to compete for the cores.
+void enterOrbitRecords(const Body& body) {
+  Body& planet = worldState.planet;
+  planet = body;
+  setUpPlanet(planet);
+  if (installPrebuiltPlanetMap(planet, worldState.interstellar.extent)) return;
+  cancelPlanetPrebuild();
+  buildPlanetMap(planet);
 }
 
 bool downFromGalaxyMap(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
@@ -84,16 +91,16 @@ bool downFromGalaxyMap(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
   if (cx < 0 || cx > 80 || cy < 0 || cy > 80) return false;
   const InterstellarSpace& space = worldState.interstellar;
   double f = space.extent / 80.0;
+  enterLevelRecords(Interstellar, cx, cy);
   changeLevel(ship, grid, {+1, double(roundInt(cx * f)), double(roundInt(cy * f)),
-                           interstellarTile, true, space.seed});
+                           interstellarTile});
   events.messages.push_back("Jumping to designated galaxy location");
   return true;
 }
 
 bool downFromInterstellar(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
                           NavEvents& events) {
-  if (starSystemMarker(cx, cy).symbol == 0) return false;
-  buildStarSystem(worldState.starSystem, cx, cy);
+  if (!enterLevelRecords(SolarSystem, cx, cy)) return false;
   double middle = roundInt(worldState.starSystem.size / 2.0);
   changeLevel(ship, grid, {+1, middle, middle, starSystemTile});
   events.messages.push_back("Entering solar system");
@@ -102,12 +109,8 @@ bool downFromInterstellar(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
 
 bool downFromSolarSystem(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
                          NavEvents& events) {
-  int i = planetAt(worldState.starSystem, cx, cy);
-  if (i < 0) return false;
-  Body& planet = worldState.planet;
-  planet = worldState.starSystem.bodies[i];
-  setUpPlanet(planet);
-  if (!installPrebuiltPlanetMap(planet, worldState.interstellar.extent)) buildPlanetMap(planet);
+  if (!enterLevelRecords(Orbit, cx, cy)) return false;
+  const Body& planet = worldState.planet;
   // Two disc radii out, on the side opposite the heading: facing the planet.
   double x = roundInt(512 - std::cos(ship.heading) * planet.height / 128);
   double y = roundInt(512 + std::sin(ship.heading) * planet.height / 128);
@@ -138,8 +141,8 @@ bool downFromPlanet(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
     return false;
   }
   if (planetMapTile(cx, cy).top.name == "water") return false;
-  SurfaceMap& surface = worldState.surface;
-  buildSurfaceMap(surface, cx, cy, areaSeed(cx, cy));
+  enterLevelRecords(Surface, cx, cy);
+  const SurfaceMap& surface = worldState.surface;
   changeLevel(ship, grid, {+1, double(roundInt(surface.width / 2.0)),
                            double(roundInt(surface.height / 2.0)), surfaceTile, false, 0, '@'});
   events.messages.push_back("Landing");
@@ -155,6 +158,28 @@ int32_t galaxyMapCell(double v) {
 }
 
 } // namespace
+
+bool enterLevelRecords(int level, int32_t px, int32_t py) {
+  WorldState& w = worldState;
+  switch (level) {
+    case Interstellar: seedPermutationTables(w.interstellar.seed, levelNoiseTables); return true;
+    case SolarSystem:
+      if (starSystemMarker(px, py).symbol == 0) return false;
+      buildStarSystem(w.starSystem, px, py);
+      return true;
+    case Orbit: {
+      int i = planetAt(w.starSystem, px, py);
+      if (i < 0) return false;
+      enterOrbitRecords(w.starSystem.bodies[i]);
+      return true;
+    }
+    case Surface:
+      if (w.planet.kind == 1) return false;
+      buildSurfaceMap(w.surface, px, py, landingAreaSeed(w.planet.width, px, py));
+      return true;
+    default: return true; // the planet map and the Special level reuse the records above
+  }
+}
 
 bool goDown(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy, NavEvents& events) {
   switch (worldState.level) {
@@ -227,7 +252,7 @@ static void walkIntoNeighbour(Ship& ship, ViewGrid& grid, int32_t w, int32_t h) 
   if (ship.y < 0) { --ay; ny = h - 1; }
   if (ship.y > h - 1) { ++ay; ny = 0; }
   int32_t cellX = areaCell(ax), cellY = areaCell(ay);
-  buildSurfaceMap(surface, cellX, cellY, areaSeed(cellX, cellY));
+  buildSurfaceMap(surface, cellX, cellY, landingAreaSeed(worldState.planet.width, cellX, cellY));
   updateLevelExtents(worldState);
   switchView(ship, grid, nx, ny, surfaceTile, nullptr);
   // The recorded cell belonged to the old area; the solid-cell rule must

@@ -19,6 +19,11 @@ void resetViewGrid(ViewGrid& grid, int32_t x, int32_t y, TileGenerator generator
 void switchView(Ship& ship, ViewGrid& grid, double x, double y, TileGenerator generator,
                 TransitionMask mask);
 
+// The records of level `level` entered downwards from the cell (px, py) of
+// the level above: the one way in for Space and a goto alike. False, with
+// nothing built, when nothing at that cell can be entered.
+bool enterLevelRecords(int level, int32_t px, int32_t py);
+
 // The level changes add their messages to `events`.
 // Space at rest: enter the object under the craft's cell (cx, cy). Returns
 // whether the level changed.

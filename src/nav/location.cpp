@@ -6,7 +6,6 @@
 
 #include "base/rounding.h"
 #include "gen/galaxy.h"
-#include "noise/noise.h"
 #include "gen/planet.h"
 #include "gen/star_system.h"
 #include "gen/surface.h"
@@ -50,42 +49,26 @@ Cell readPart(const std::string& part) {
   return {leadingInteger(part), y};
 }
 
-// Builds the record of level i entered from cell (px, py) and the grid at
+// Builds the records of level i entered from cell (px, py) and the grid at
 // the craft's cell. False if the part cannot be applied.
 bool enterPart(int32_t i, int32_t px, int32_t py, Ship& ship, ViewGrid& grid) {
-  WorldState& w = worldState;
+  if (!enterLevelRecords(i, px, py)) return false;
   const int32_t cx = roundInt(ship.x), cy = roundInt(ship.y);
   switch (i) {
-    case Interstellar:
-      seedPermutationTables(w.interstellar.seed, levelNoiseTables);
-      resetViewGrid(grid, cx, cy, interstellarTile);
-      return true;
-    case SolarSystem:
-      if (starSystemMarker(px, py).symbol == 0) return false;
-      buildStarSystem(w.starSystem, px, py);
-      resetViewGrid(grid, cx, cy, starSystemTile);
-      return true;
-    case Orbit: {
-      int found = planetAt(w.starSystem, px, py);
-      if (found < 0) return false;
-      w.planet = w.starSystem.bodies[found];
-      setUpPlanet(w.planet);
-      buildPlanetMap(w.planet);
+    case Interstellar: resetViewGrid(grid, cx, cy, interstellarTile); return true;
+    case SolarSystem: resetViewGrid(grid, cx, cy, starSystemTile); return true;
+    case Orbit:
       resetViewGrid(grid, cx, cy, orbitTile);
       if (ship.x == -1 || ship.y == -1) ship.x = ship.y = 512;
       return true;
-    }
     case Planet:
       resetViewGrid(grid, cx, cy, planetMapTile);
       ship.symbol.assign(1, char(227));
       return true;
-    case Surface: {
-      if (w.planet.kind == 1) return false;
-      buildSurfaceMap(w.surface, px, py, double(w.planet.width) * py + px);
+    case Surface:
       resetViewGrid(grid, cx, cy, surfaceTile);
       ship.symbol.assign(1, '@');
       return true;
-    }
     default: return true; // Special keeps the grid of the landing area
   }
 }
@@ -119,4 +102,10 @@ bool gotoLocation(const std::string& path, Ship& ship, ViewGrid& grid) {
   }
   transitionMask = noiseMask;
   return true;
+}
+
+std::string craftPath(const WorldState& state, int32_t cx, int32_t cy) {
+  const std::string prefix = locationPath(state);
+  const std::string cell = std::to_string(cx) + "," + std::to_string(cy);
+  return prefix.empty() ? cell : prefix + "#" + cell;
 }

@@ -1,6 +1,6 @@
-// Screenshots encoded and written on a thread of their own, so that F10
-// does not stall the frame; shots are written one at a time, in the order
-// they were taken.
+// Screenshots encoded on threads of their own, up to one fewer than the
+// cores the process may use, so that F10 never holds up the frame; the
+// files are written one at a time, in the order the shots were taken.
 #pragma once
 
 #include <string>
@@ -13,13 +13,19 @@ struct ShotOutcome {
   int error = 0;       // 0, or the errno of the failing call
 };
 
-// Pictures waiting or being written at most; a further shot waits for room,
-// so that F10 held on auto-repeat cannot pile up memory.
-constexpr int pendingShotLimit = 4;
+// Shots taken and not yet written, at most: F10 held on auto-repeat must
+// not pile up memory, so a further shot is refused.
+constexpr int pendingShotLimit = 8;
 
-// Hands the picture over to be written as savePicture writes it.
-void queueShot(ScreenPicture&& picture, const std::string& fileName);
+int pendingShots();
+// The encoding threads at most: one fewer than the cores, at least one.
+int shotThreadLimit();
+// Hands the picture over to be written as savePicture writes it; false, and
+// nothing kept, when pendingShotLimit shots wait already.
+bool queueShot(ScreenPicture&& picture, const std::string& fileName);
 // What became of the shots finished since the last call, in the order taken.
 std::vector<ShotOutcome> finishedShots();
-// Waits until every queued shot is on disk; the writing thread has ended.
+// Waits until every queued shot is on disk and the threads have ended.
 void waitForShots();
+// The same for at most `seconds`; false when shots are still pending then.
+bool waitForShotsWithin(double seconds);

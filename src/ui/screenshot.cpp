@@ -3,6 +3,7 @@
 #include "ui/screenshot.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include "base/rounding.h"
 #include "noise/random.h"
@@ -25,9 +26,14 @@ static void reportShot(const ShotOutcome& outcome) {
 
 void takeScreenshot() {
   std::string name = nextScreenshotName();
+  // Refused before the picture is taken: a burst of F10 then costs the
+  // frame nothing, and the keys after it are read at the frame rate.
+  if (pendingShots() >= pendingShotLimit)
+    return addMessage("Screenshot not saved: " + std::to_string(pendingShotLimit) +
+                      " screenshots are still being written");
   ScreenPicture picture;
   if (!capturePicture(picture)) return reportShot({std::string(), ENODEV});
-  queueShot(std::move(picture), name);
+  queueShot(std::move(picture), name); // room is left: only this thread adds shots
 }
 
 void reportScreenshots() {
@@ -35,6 +41,11 @@ void reportScreenshots() {
 }
 
 void finishScreenshots() {
-  waitForShots();
+  if (!waitForShotsWithin(finishShotsSeconds)) {
+    std::fprintf(stderr, "quorvane: still writing %d screenshots\n", pendingShots());
+    waitForShots();
+  }
   reportScreenshots();
 }
+
+void finishScreenshotsWithinTheBound() { waitForShotsWithin(finishShotsSeconds); }

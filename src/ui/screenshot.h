@@ -7,11 +7,17 @@
 std::string nextScreenshotName();
 // Draws the name and takes the picture of the page now; it is written in
 // the background under that name, or the first free numbered name beside it
-// when the name is taken.
+// when the name is taken. Refused, with a message, while pendingShotLimit
+// shots are being written.
 void takeScreenshot();
 // Says in the message log, for each shot finished since the last call,
 // which file was written or why none was. Called once a frame.
 void reportScreenshots();
 // Waits for every shot taken to be written, then reports them: before the
-// game ends, whichever way it ends.
+// game ends, whichever way it ends. One that takes longer than
+// finishShotsSeconds is said on standard error, and waited for all the same.
+constexpr double finishShotsSeconds = 2.0;
 void finishScreenshots();
+// For an exit that cannot wait longer: the shots taken get
+// finishShotsSeconds to be written, and no more.
+void finishScreenshotsWithinTheBound();

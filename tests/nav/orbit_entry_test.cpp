@@ -21,8 +21,9 @@ struct Entry {
 struct OrbitEntryForeseen : NavTest {
   void TearDown() override { cancelPlanetPrebuild(); }
 
-  // Standing on the planet's cell in its system for one step, then Space.
-  Entry enter(const SystemPlanet& p, bool foreseen) {
+  // Standing on the planet's cell in its system for one step, then Space or
+  // a goto into its orbit from there.
+  Entry enter(const SystemPlanet& p, bool foreseen, bool byGoto) {
     freshWorld();
     EXPECT_TRUE(go(p.path()));
     step({});
@@ -32,7 +33,8 @@ struct OrbitEntryForeseen : NavTest {
       cancelPlanetPrebuild();
     }
     const uint64_t installed = planetPrebuildsInstalled();
-    step({KeySpace});
+    if (byGoto) EXPECT_TRUE(go(p.path() + "#-1,-1"));
+    else step({KeySpace});
     EXPECT_EQ(worldState.level, Orbit);
     EXPECT_EQ(planetPrebuildsInstalled(), installed + (foreseen ? 1 : 0));
     Entry e{planetMap.columns, planetMap.rows, {planetMap.cells.begin(), planetMap.cells.end()}, {}};
@@ -40,25 +42,33 @@ struct OrbitEntryForeseen : NavTest {
     return e;
   }
 };
+
+void expectSameEntry(const Entry& atOnce, const Entry& foreseen) {
+  ASSERT_GT(atOnce.cells.size(), 0u);
+  ASSERT_EQ(foreseen.columns, atOnce.columns);
+  ASSERT_EQ(foreseen.rows, atOnce.rows);
+  ASSERT_EQ(foreseen.cells.size(), atOnce.cells.size());
+  for (size_t i = 0; i < atOnce.cells.size(); ++i) {
+    const Tile &a = atOnce.cells[i], &b = foreseen.cells[i];
+    ASSERT_TRUE(a.top.r == b.top.r && a.top.g == b.top.g && a.top.b == b.top.b &&
+                a.top.symbol == b.top.symbol && a.top.name == b.top.name && a.animator == b.animator)
+        << "cell " << i;
+  }
+  EXPECT_EQ(foreseen.next, atOnce.next);
+}
 } // namespace
 
+// Space, a goto and a bookmark (a goto too) take the same door into orbit.
 TEST_F(OrbitEntryForeseen, GivesTheMapAndDrawsOfAnEntryBuildingItAtOnce) {
   for (const auto* p : {&smallPlanet(), &giantPlanet()}) {
     ASSERT_TRUE(*p) << "no such planet near the start";
-    SCOPED_TRACE(testing::Message() << "kind " << int((*p)->body.kind) << " width " << (*p)->body.width);
-    const Entry atOnce = enter(**p, false);
-    const Entry foreseen = enter(**p, true);
-    ASSERT_GT(atOnce.cells.size(), 0u);
-    ASSERT_EQ(foreseen.columns, atOnce.columns);
-    ASSERT_EQ(foreseen.rows, atOnce.rows);
-    ASSERT_EQ(foreseen.cells.size(), atOnce.cells.size());
-    for (size_t i = 0; i < atOnce.cells.size(); ++i) {
-      const Tile &a = atOnce.cells[i], &b = foreseen.cells[i];
-      ASSERT_TRUE(a.top.r == b.top.r && a.top.g == b.top.g && a.top.b == b.top.b &&
-                  a.top.symbol == b.top.symbol && a.top.name == b.top.name && a.animator == b.animator)
-          << "cell " << i;
+    for (bool byGoto : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "kind " << int((*p)->body.kind) << " width "
+                                      << (*p)->body.width << (byGoto ? ", goto" : ", Space"));
+      const Entry atOnce = enter(**p, false, byGoto);
+      expectSameEntry(atOnce, enter(**p, true, byGoto));
+      if (byGoto) expectSameEntry(atOnce, enter(**p, false, false));
     }
-    EXPECT_EQ(foreseen.next, atOnce.next);
   }
 }
 

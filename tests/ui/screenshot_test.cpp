@@ -126,15 +126,19 @@ void drawNoisyPage(uint32_t seed) {
 
 // Each shot is the picture of the page when F10 came, byte for byte what the
 // synchronous writer makes of it, though the page is drawn over at once and
-// more shots are taken than may wait at a time.
+// the shots are encoded on several threads: the files are written, and so
+// numbered, in the order of the shots.
 TEST_F(ScreenshotInDirectory, BackgroundShotsHoldTheSynchronousWritersBytes) {
   ASSERT_EQ(mkdir("shots", 0755), 0);
   const std::string name = nameForSeed(5);
   const std::string stem = name.substr(0, name.size() - 4);
-  const int shots = pendingShotLimit + 2;
+  const int shots = pendingShotLimit;
   for (int i = 0; i < shots; ++i) {
     drawNoisyPage(uint32_t(i));
     ASSERT_EQ(writePng("shots/sync" + std::to_string(i) + ".png"), 0);
+  }
+  for (int i = 0; i < shots; ++i) {
+    drawNoisyPage(uint32_t(i));
     reseedRandom(5);
     takeScreenshot();
     drawNoisyPage(uint32_t(100 + i)); // the next frame, drawn while the shot is written
@@ -148,6 +152,34 @@ TEST_F(ScreenshotInDirectory, BackgroundShotsHoldTheSynchronousWritersBytes) {
     ASSERT_GT(sync.size(), 40000u);
     EXPECT_TRUE(readWhole(file) == sync) << file << " differs from the synchronous writer's";
   }
+}
+
+// F10 held down used to stop the frame until a shot was written. Now a shot
+// beyond the eighth waiting is refused at once, with a message, and the
+// eight are written whole.
+TEST_F(ScreenshotInDirectory, AShotBeyondTheEighthWaitingIsRefused) {
+  ASSERT_EQ(mkdir("shots", 0755), 0);
+  // Noise over the whole page: each takes far longer to encode than the
+  // nine F10s take to come.
+  std::vector<uint32_t>& pixels = drawingPage().pixels;
+  uint32_t state = 88172645u;
+  for (uint32_t& p : pixels) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    p = 0xFF000000u | (state >> 8);
+  }
+  for (int i = 0; i <= pendingShotLimit; ++i) takeScreenshot();
+  EXPECT_EQ(messageLog.lines[1], "Screenshot not saved: 8 screenshots are still being written");
+  EXPECT_EQ(pendingShots(), pendingShotLimit);
+  finishScreenshots();
+  EXPECT_EQ(pendingShots(), 0);
+  int saved = 0;
+  for (int i = 1; i <= pendingShotLimit; ++i)
+    saved += messageLog.lines[size_t(i)].rfind("Screenshot saved to shots/shot", 0) == 0;
+  EXPECT_EQ(saved, pendingShotLimit);
+  EXPECT_EQ(messageLog.lines[pendingShotLimit + 1], "Screenshot not saved: 8 screenshots are still being written");
+  takeScreenshot(); // room again
+  finishScreenshots();
+  EXPECT_EQ(messageLog.lines[1].rfind("Screenshot saved to shots/shot", 0), 0u) << messageLog.lines[1];
 }
 
 } // namespace

@@ -1,20 +1,18 @@
 #!/usr/bin/python3
 """The browser build in a real browser: Debian's headless Chromium driven by
 Selenium loads the page from a local server, and the canvas is compared with
-the native game's page of the same state.
+the native game's page of the same state. The page is served by the
+project's own server (web/serve.py), as scripts/web serves it.
   browser_test.py SITE_DIR REFERENCE_TOOL
-SITE_DIR holds the built page (build-web/), REFERENCE_TOOL is web_reference
-from the native build."""
+SITE_DIR holds the built site (build-web/site/), REFERENCE_TOOL is
+web_reference from the native build."""
 import base64
-import functools
-import http.server
 import os
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 import zlib
@@ -25,6 +23,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 SITE, REFERENCE_TOOL = None, None
+SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'web', 'serve.py')
 SYSTEM = '4194318,4194287#512,512'  # a star system beside the start, at its middle
 WIDTH, HEIGHT = 1024, 768
 # The frame-rate line and the game clock read the real time, so they differ
@@ -101,18 +100,12 @@ def decode_png(data):
     return bytes(out)
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
 class BrowserTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server = http.server.ThreadingHTTPServer(
-            ('127.0.0.1', 0), functools.partial(QuietHandler, directory=SITE))
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-        cls.url = 'http://127.0.0.1:%d/index.html' % cls.server.server_address[1]
+        cls.server = subprocess.Popen([sys.executable, SERVER, SITE, '--port', '0'],
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        cls.url = cls.server.stdout.readline().split()[-1]
         cls.start_page = reference_page()
         cls.system_page = reference_page(SYSTEM)
         cls.profile = tempfile.mkdtemp(prefix='quorvane-chromium-')
@@ -140,7 +133,8 @@ class BrowserTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.driver.quit()
-        cls.server.shutdown()
+        cls.server.terminate()
+        cls.server.wait(timeout=10)
         shutil.rmtree(cls.profile, ignore_errors=True)
 
     # Helpers ---------------------------------------------------------------
@@ -209,6 +203,14 @@ class BrowserTest(unittest.TestCase):
         self.open_game()
         self.assert_canvas_becomes(self.start_page, 'start view')
         self.assertEqual(self.hash(), '#4194312,4194292')
+
+    def test_page_is_isolated_and_the_build_folder_unreachable(self):
+        self.open_game()
+        d = self.driver
+        self.assertTrue(d.execute_script('return crossOriginIsolated'))
+        status = d.execute_async_script(
+            'fetch(arguments[0]).then(r => arguments[1](r.status))', '/CMakeCache.txt')
+        self.assertEqual(status, 404)
 
     def test_fragment_opens_its_place_and_a_changed_one_travels(self):
         self.open_game('#' + SYSTEM)

@@ -138,3 +138,45 @@ TEST(Screenshot, F10WritesWhatTheWindowShows) {
   EXPECT_EQ(readText(window, 224, 656, 40), "Screenshot saved to shots/" + names[0]);
   EXPECT_TRUE(game.running()) << game.standardError();
 }
+
+// 500 F10s in a burst held Escape up for 15 s: each frame waited for room
+// in the writer and took one key. Now the frame never waits; the game ends
+// on Escape or the close request after the burst, every picture it took is
+// a whole PNG, and no temporary file is left.
+TEST(Screenshot, AnF10BurstNeverHoldsUpTheEnd) {
+  struct Row {
+    const char* ending;
+    bool (*end)(GameProcess&);
+  } rows[] = {
+      {"Escape", [](GameProcess& g) { return g.sendKey("Escape"); }},
+      {"close request", [](GameProcess& g) { return g.requestClose(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.ending);
+    XvfbServer server;
+    REQUIRE_XVFB(server);
+    GameProcess game(server.display());
+    ASSERT_TRUE(gameInPlay(game, 1.0));
+    std::vector<std::string> burst = {"xdotool", "windowfocus", "--sync", std::to_string(game.window()),
+                                      "key", "--delay", "1"};
+    burst.insert(burst.end(), 500, "F10");
+    ASSERT_EQ(runWithDisplay(server.display(), burst, 60000), 0);
+    ASSERT_TRUE(row.end(game));
+    EXPECT_EQ(game.waitExit(60), 0) << game.standardError();
+    const std::string shots = game.workDir() + "/shots";
+    static const std::regex shotName("shot[1-9][0-9]{4}(-[0-9]+)?\\.png"); // a taken number gets -2, -3, ...
+    size_t pictures = 0;
+    for (const auto& entry : fs::directory_iterator(shots)) {
+      const std::string name = entry.path().filename().string();
+      ASSERT_TRUE(std::regex_match(name, shotName)) << name << " is left in shots/";
+      Picture png = decodePng(readFile(entry.path().string()));
+      EXPECT_EQ(png.error, "") << name;
+      EXPECT_EQ(png.width, 1024u) << name;
+      ++pictures;
+    }
+    EXPECT_GE(pictures, 8u);
+    EXPECT_LE(pictures, 500u);
+    const std::string err = game.standardError();
+    EXPECT_TRUE(err.empty() || err.rfind("quorvane: still writing ", 0) == 0) << err;
+  }
+}

@@ -29,6 +29,9 @@ namespace {
   static const char line[] = "quorvane: lost the connection to the X display\n";
   ssize_t ignored = write(2, line, sizeof line - 1);
   (void)ignored;
+  // Static destructors would run under the clipboard threads, so no exit();
+  // the game's own last work (the pending screenshots) is run by hand.
+  if (platform.beforeAbruptExit) platform.beforeAbruptExit();
   _exit(1);
 }
 void onIOErrorExit(Display*, void*) { lostDisplay(); }
