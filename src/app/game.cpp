@@ -83,7 +83,8 @@ static void enterStartLocation() {
   gameLoop.craft = Ship(middle, middle, static_cast<float>(1.5707963267948966));
   gameLoop.view = ViewGrid(roundInt(gameLoop.craft.x), roundInt(gameLoop.craft.y), interstellarTile);
   gameLoop.fade = 0;
-  gotoLocation(startLocationPath, gameLoop.craft, gameLoop.view);
+  const std::string& start = startupSettings.gotoPath;
+  gotoLocation(start.empty() ? std::string(startLocationPath) : start, gameLoop.craft, gameLoop.view);
 }
 
 int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
