@@ -72,6 +72,9 @@ struct PlatformBackend {
   void (*clipboardShutdown)();
 };
 
+// Main thread only: every platform call but monotonicWallClock is made from
+// it. Backends that run threads of their own (the X selections) keep what
+// those threads share in their own records.
 struct Platform {
   const PlatformBackend* backend = nullptr;
   bool open = false;
