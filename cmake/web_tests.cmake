@@ -39,6 +39,7 @@ quorvane_web_test(world LIBS quorvane_world)
 quorvane_web_test(gen LIBS quorvane_gen FILTER
   --gtest_filter=-TileStore.StartUpPlanetStoreIsNotResident:PlanetPrebuild.*)
 quorvane_web_test(fx LIBS quorvane_fx)
-# With no threads a shot is written at once, so none is ever left waiting.
+# With no threads a shot is written at once, so none is ever left waiting,
+# and no thread can end the game while a shot is held.
 quorvane_web_test(ui LIBS quorvane_app FILTER
-  --gtest_filter=-ScreenshotInDirectory.AShotBeyondTheEighthWaitingIsRefused)
+  --gtest_filter=-ScreenshotInDirectory.AShotBeyondTheEighthWaitingIsRefused:ScreenshotInDirectory.ShotsOutlastingTheEndAreBoundedOrSaidAndFinished)

@@ -2,6 +2,7 @@
 // the web backend, with the address following the place, data/ kept in the
 // browser's storage and screenshots handed over as downloads.
 #include <dirent.h>
+#include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include "nav/ship.h"
 #include "nav/world_state.h"
 #include "platform/web/web.h"
+#include "platform/web_text.h"
+#include "ui/messages.h"
 #include "base/rounding.h"
 
 namespace {
@@ -61,6 +64,31 @@ void offerScreenshots() {
   }
 }
 
+// Goes to a place the address names, or says in the log that it cannot,
+// and has the address show the place again.
+void travelTo(const std::string& place, ShownPlace& shown) {
+  if (placeIsReadable(place) && gotoLocation(place, gameLoop.craft, gameLoop.view)) return;
+  addMessage(unreadablePlaceMessage(place));
+  shown = ShownPlace();
+}
+
+// One game from start-up until it ends; the status start-up ended with, or 0.
+int playOnce(const std::vector<std::string>& args) {
+  int status = startGame(args, stdout, stderr);
+  if (status >= 0) return status;
+  ShownPlace shown;
+  const std::string start = startingPlace();
+  if (!start.empty()) travelTo(start, shown);
+  std::string travel;
+  while (runFrame()) {
+    if (takeTravelRequest(travel) && !travel.empty()) travelTo(travel, shown);
+    followPlace(shown);
+    offerScreenshots();
+  }
+  endGame();
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -68,19 +96,16 @@ int main(int argc, char** argv) {
   keepDirectory("data");
   usePlatform(webBackend());
   setPlanetBuildThreads(1); // no threads without cross-origin isolation
-  std::vector<std::string> args(argv, argv + argc);
-  int status = startGame(args, stdout, stderr);
-  if (status >= 0) return status;
-  const std::string start = startingPlace();
-  if (!start.empty()) gotoLocation(start, gameLoop.craft, gameLoop.view);
-  ShownPlace shown;
-  std::string travel;
-  while (runFrame()) {
-    if (takeTravelRequest(travel)) gotoLocation(travel, gameLoop.craft, gameLoop.view);
-    followPlace(shown);
-    offerScreenshots();
+  const std::vector<std::string> args(argv, argv + argc);
+  // Every start resets the game's state, so playing again needs no reload.
+  for (;;) {
+    const int status = playOnce(args);
+    if (status != 0) {
+      showStartFailure("Start-up ended with status " + std::to_string(status) +
+                       "; the browser's console shows why.");
+      return status;
+    }
+    showGameEnded();
+    while (!takePlayAgain()) emscripten_sleep(50);
   }
-  setWindowTitle("Quorvane Client (ended; reload the page to play again)");
-  endGame();
-  return 0;
 }

@@ -43,8 +43,12 @@ void webPresent(const Page& page) {
   putCanvasImage(canvasBytes.data());
 }
 
+// The page drops its loading bar once the window is open.
+EM_JS(void, pageOpened, (), { if (Module.shell) Module.shell.opened(); });
+
 bool webOpen(const std::string& title, std::string&) {
   setDocumentTitle(title.c_str());
+  pageOpened();
   return true;
 }
 void webSetTitle(const std::string& title) { setDocumentTitle(title.c_str()); }
@@ -121,6 +125,14 @@ EM_JS(char*, addressFragment, (int pending), {
 EM_JS(void, replaceFragment, (const char* fragment), {
   history.replaceState(history.state, "",
                        location.pathname + location.search + '#' + UTF8ToString(fragment));
+});
+
+// Page ------------------------------------------------------------------------
+
+EM_JS(void, pageEnded, (), { if (Module.shell) Module.shell.ended(); });
+EM_JS(int, pagePlayAgain, (), { return Module.shell && Module.shell.takePlayAgain() ? 1 : 0; });
+EM_JS(void, pageFailed, (const char* text), {
+  if (Module.shell) Module.shell.failed(UTF8ToString(text));
 });
 
 // Storage --------------------------------------------------------------------
@@ -236,3 +248,7 @@ bool keepDirectory(const std::string& directory) {
 void offerDownload(const std::string& path, const std::string& name) {
   downloadFile(path.c_str(), name.c_str());
 }
+
+void showGameEnded() { pageEnded(); }
+bool takePlayAgain() { return pagePlayAgain() != 0; }
+void showStartFailure(const std::string& text) { pageFailed(text.c_str()); }

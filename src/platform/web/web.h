@@ -26,3 +26,9 @@ bool keepDirectory(const std::string& directory);
 
 // Hands a file to the browser as a download under `name`.
 void offerDownload(const std::string& path, const std::string& name);
+
+// The page around the game: the game ended (the page offers to play again),
+// whether the player asked to since, and start-up failing with a reason.
+void showGameEnded();
+bool takePlayAgain();
+void showStartFailure(const std::string& text);
