@@ -39,4 +39,6 @@ quorvane_web_test(world LIBS quorvane_world)
 quorvane_web_test(gen LIBS quorvane_gen FILTER
   --gtest_filter=-TileStore.StartUpPlanetStoreIsNotResident:PlanetPrebuild.*)
 quorvane_web_test(fx LIBS quorvane_fx)
-quorvane_web_test(ui LIBS quorvane_app)
+# With no threads a shot is written at once, so none is ever left waiting.
+quorvane_web_test(ui LIBS quorvane_app FILTER
+  --gtest_filter=-ScreenshotInDirectory.AShotBeyondTheEighthWaitingIsRefused)

@@ -83,7 +83,8 @@ static void enterStartLocation() {
   gameLoop.craft = Ship(middle, middle, static_cast<float>(1.5707963267948966));
   gameLoop.view = ViewGrid(roundInt(gameLoop.craft.x), roundInt(gameLoop.craft.y), interstellarTile);
   gameLoop.fade = 0;
-  gotoLocation(startLocationPath, gameLoop.craft, gameLoop.view);
+  const std::string& start = startupSettings.gotoPath;
+  gotoLocation(start.empty() ? std::string(startLocationPath) : start, gameLoop.craft, gameLoop.view);
 }
 
 int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
@@ -105,6 +106,7 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   if (!startupSettings.frameLogFile.empty()) openFrameLog(gameLoop.frameLog, startupSettings.frameLogFile, err);
   // Temporary files of writers killed mid-write; ours carry the PID.
   for (const char* directory : {"data", "shots"}) removeStaleTemporaries(directory);
+  platform.beforeAbruptExit = finishScreenshotsWithinTheBound;
   std::string error;
   if (!openWindow("Quorvane Client", error)) {
     std::fprintf(err, "quorvane: %s\n", error.c_str());

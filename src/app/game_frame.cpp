@@ -133,6 +133,7 @@ void carryOutNavEvents(const NavEvents& events) {
   for (std::string_view line : events.messages) addMessage(std::string(line));
   for (const std::string& why : events.bookmarkFailures) addMessage("Bookmark not saved: " + why);
   if (events.openConsole) console.open = true;
+  if (events.ping) addMessage(pingAnswer());
   if (const auto& r = events.ring) emitRing(r->x, r->y, r->colour, r->count, r->lifetime);
   if (const auto& m = events.mover)
     launchMover(m->x, m->y, m->heading, m->speed, m->lifetime, m->id);

@@ -157,6 +157,11 @@ bool readNearPath(const std::string& text, NearCell& cell) {
   return false; // more parts than levels below the galaxy map
 }
 
+std::string pathRefusal(const std::string& text) {
+  return "Cannot read the path " + shown(text) + ": expected x,y parts joined by \"#\", such as " +
+         startLocationPath;
+}
+
 bool readNearRadius(const std::string& text, int32_t& radius) {
   int32_t r = 0;
   if (text.empty() || text[0] == '-' || !readExactInteger(text, r) || r > nearMaxRadius) return false;
@@ -190,8 +195,7 @@ int runNear(const std::vector<std::string>& operands, std::string& out) {
     return 2;
   }
   if (!operands.empty() && !readNearPath(operands[0], centre)) {
-    out += "Cannot read the path " + shown(operands[0]) +
-           ": expected x,y parts joined by \"#\", such as " + startLocationPath + "\n";
+    out += pathRefusal(operands[0]) + "\n";
     return 2;
   }
   if (operands.size() > 1 && !readNearRadius(operands[1], radius)) {

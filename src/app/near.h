@@ -19,6 +19,8 @@ struct NearCell {
 // Strict readings of the two operands; a location path's first part is the
 // cell the path starts in.
 bool readNearPath(const std::string& text, NearCell& cell);
+// The one line that names a path readNearPath refuses.
+std::string pathRefusal(const std::string& text);
 bool readNearRadius(const std::string& text, int32_t& radius);
 
 struct NearSystem {

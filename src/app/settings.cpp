@@ -62,6 +62,8 @@ static void appendHelp(const StartupSettings& settings, std::string& out) {
       "\t\tLog output to specified file",
       "\t--frame-log <file>",
       "\t\tWrite each frame's number, start time (s) and work (ms) to the file",
+      "\t--goto <path>",
+      "\t\tStart at the location <path> instead of the start location",
       "\t--near [<path> [<radius>]]",
       "\t\tList the star systems within <radius> cells (default 12, at most 64)",
       "\t\tof <path> (default the start location) with paths to paste, and exit",
@@ -149,6 +151,13 @@ int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& 
     } else if (is(nullptr, "--max-fps")) {
       if (!wholeNumberIn(next(), 1, 100000, settings.maxFps))
         return optionError(settings, "--max-fps takes a whole number from 1 to 100000");
+    } else if (is(nullptr, "--goto")) {
+      NearCell cell;
+      settings.gotoPath = next();
+      if (!readNearPath(settings.gotoPath, cell)) {
+        settings.optionError = "--goto: " + pathRefusal(settings.gotoPath);
+        return 2;
+      }
     } else if (is(nullptr, "--frame-log")) {
       settings.frameLogFile = next();
     } else if (is("-d", "--no-launcher")) {

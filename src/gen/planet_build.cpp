@@ -3,10 +3,6 @@
 // depends on the tile each sample makes, are taken on the calling thread in
 // the order of a plain build, so that the cells and the shared sequence end
 // exactly as a build on one thread leaves them.
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "base/rounding.h"
+#include "base/threads.h"
 #include "gen/galaxy.h"
 #include "gen/planet.h"
 #include "gen/planet_sample.h"
@@ -291,21 +288,7 @@ void buildPlanetMapCells(const Body& planet, const PlanetBuildInputs& inputs, in
 
 void setPlanetBuildThreads(int count) { buildSettings.threads = std::max(0, count); }
 
-// The cores this process may run on: a game pinned to two of fifteen gains
-// nothing from fifteen threads, which only take turns with the frames.
-static int usableCores() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-#endif
-  return std::max(1, int(std::thread::hardware_concurrency())); // 0 if unknown
-}
-
-int planetBuildCores() {
-  // Asked once: the library reads it from a file each time.
-  static const int cores = usableCores();
-  return cores;
-}
+int planetBuildCores() { return usableCores(); }
 
 int planetBuildThreads(int32_t columns, int32_t rows) {
   const int cores = planetBuildCores();

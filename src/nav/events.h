@@ -33,6 +33,7 @@ struct TrailEmit {
 struct NavEvents {
   std::vector<std::string_view> messages; // oldest first; texts of static storage
   bool openConsole = false; // by T: the frame's key must not land in its line
+  bool ping = false;        // by P: the console's "/ping" answer, without the console
   std::optional<RingEmit> ring;
   std::optional<MoverLaunch> mover;
   std::optional<TrailEmit> trail;

@@ -103,3 +103,9 @@ bool gotoLocation(const std::string& path, Ship& ship, ViewGrid& grid) {
   transitionMask = noiseMask;
   return true;
 }
+
+std::string craftPath(const WorldState& state, int32_t cx, int32_t cy) {
+  const std::string prefix = locationPath(state);
+  const std::string cell = std::to_string(cx) + "," + std::to_string(cy);
+  return prefix.empty() ? cell : prefix + "#" + cell;
+}

@@ -21,6 +21,9 @@ extern int bookmarkRequest; // 0 none
 
 void resetBookmarks();
 std::string locationPath(const WorldState& state);
+// The path of the craft's own cell (cx, cy) on the current level: what a
+// bookmark stores and "/where" tells.
+std::string craftPath(const WorldState& state, int32_t cx, int32_t cy);
 bool gotoLocation(const std::string& path, Ship& ship, ViewGrid& grid);
 // These three give 0 or the error of the file unit (platform/files.h). A
 // file that cannot be read leaves every entry empty.

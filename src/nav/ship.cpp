@@ -119,6 +119,10 @@ void actionKeys(Ship& ship, ViewGrid& grid, const FrameInput& input, NavEvents& 
     navigation.autoBrake = !navigation.autoBrake;
     restartTimer(timer);
   }
+  if (input.held(KeyP)) {
+    events.ping = true;
+    restartTimer(timer);
+  }
   if (navigation.buildMode) buildKeys(ship, grid, cx, cy, input);
   if (input.held(KeyN) && input.held(KeyB) && worldState.level == Surface) scatterWalls(grid);
   if (input.held(KeySpace)) {

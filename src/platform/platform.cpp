@@ -145,8 +145,11 @@ FrameInput takeFrameInput() {
   if (!platform.keyBuffer.empty()) {
     input.key = std::move(platform.keyBuffer.front());
     platform.keyBuffer.pop_front();
-    platform.keyPosted = false;
   }
+  // A chord posts no character, but this frame has seen it held: left set,
+  // the flag would cut short the pause the chord's own shortcut starts, and
+  // the next frame would find the chord still down and act again.
+  platform.keyPosted = false;
   return input;
 }
 

@@ -20,7 +20,7 @@ constexpr int textRows = 96;
 // PC set-1 scan codes of the keys the game polls or posts.
 enum ScanCode : int {
   KeyEscape = 1, Key1 = 2, Key2, Key3, Key4, Key5, Key6, Key7, Key8, Key9,
-  KeyBackspace = 14, KeyTab = 15, KeyW = 17, KeyT = 20, KeyEnter = 28,
+  KeyBackspace = 14, KeyTab = 15, KeyW = 17, KeyT = 20, KeyP = 25, KeyEnter = 28,
   KeyCtrl = 29, KeyA = 30, KeyS = 31, KeyD = 32, KeyK = 37, KeyLeftShift = 42,
   KeyX = 45, KeyC = 46, KeyV = 47, KeyB = 48, KeyN = 49, KeyM = 50,
   KeyRightShift = 54, KeySpace = 57, KeyF1 = 59, KeyF3 = 61, KeyF10 = 68,
@@ -72,6 +72,9 @@ struct PlatformBackend {
   void (*clipboardShutdown)();
 };
 
+// Main thread only: every platform call but monotonicWallClock is made from
+// it. Backends that run threads of their own (the X selections) keep what
+// those threads share in their own records.
 struct Platform {
   const PlatformBackend* backend = nullptr;
   bool open = false;
@@ -105,6 +108,10 @@ struct Platform {
   // Headless clock and clipboard
   double fakeNow = 1.0e9;
   std::string clipboardText[4]; // [selection]: code page 437
+
+  // Run by a backend that must end the process at once (its display is
+  // lost), on the thread that ends it: the game's last work, bounded in time.
+  void (*beforeAbruptExit)() = nullptr;
 };
 
 extern Platform platform;
@@ -178,7 +185,8 @@ inline FrameInput frameInput(std::initializer_list<int> held, std::string key = 
 }
 
 // Keyboard
-// The held keys as the last poll left them, and the next key of the buffer.
+// The held keys as the last poll left them, and the next key of the buffer;
+// the key-posted flag is cleared whether or not a key was waiting.
 FrameInput takeFrameInput();
 bool keyHeld(int scanCode);
 std::string nextKey(); // empty when none waits

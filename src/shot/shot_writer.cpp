@@ -36,6 +36,9 @@ struct Worker {
   bool ended = false; // out of its loop: joining it takes no time
 };
 
+// Shared by the main thread, which queues jobs, takes the outcomes and alone
+// starts and joins `thread`, and the writer thread, which takes the jobs:
+// every other field only under `lock`.
 struct ShotWriter {
   std::mutex lock;
   std::condition_variable changed; // a job queued, encoded or written
@@ -46,6 +49,7 @@ struct ShotWriter {
   std::vector<ShotOutcome> finished;
   std::list<Worker> workers;       // started, not yet joined
   int running = 0;                 // workers still in their loop
+  bool held = false;               // no file is written while set
 
   ~ShotWriter() { waitForShots(); }
 };
@@ -66,7 +70,7 @@ void writeQueuedShots(Worker* self) {
     const bool encoded = encodePng(job.picture, file);
     job.picture = ScreenPicture();
     hold.lock();
-    writer.changed.wait(hold, [&] { return writer.writingTurn == job.turn; });
+    writer.changed.wait(hold, [&] { return writer.writingTurn == job.turn && !writer.held; });
     hold.unlock();
     outcome.error = encoded ? createNewFile(job.fileName, file.data(), file.size(), outcome.written) : ENOMEM;
     file = {};
@@ -124,6 +128,12 @@ bool queueShot(ScreenPicture&& picture, const std::string& fileName) {
     worker.thread = std::thread(writeQueuedShots, &worker);
   }
   return true;
+}
+
+void holdShotWriting(bool held) {
+  std::lock_guard<std::mutex> hold(writer.lock);
+  writer.held = held;
+  writer.changed.notify_all();
 }
 
 std::vector<ShotOutcome> finishedShots() {

@@ -23,6 +23,10 @@ int shotThreadLimit();
 // Hands the picture over to be written as savePicture writes it; false, and
 // nothing kept, when pendingShotLimit shots wait already.
 bool queueShot(ScreenPicture&& picture, const std::string& fileName);
+// While held, shots are taken and encoded but none is written: a disk that
+// stalls, for the tests of a full queue. Waiting for shots while held waits
+// for the release.
+void holdShotWriting(bool held);
 // What became of the shots finished since the last call, in the order taken.
 std::vector<ShotOutcome> finishedShots();
 // Waits until every queued shot is on disk and the threads have ended.

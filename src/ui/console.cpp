@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "base/rounding.h"
 #include "nav/location.h"
+#include "nav/ship.h"
 #include "platform/clipboard.h"
 #include "ui/messages.h"
 
@@ -38,9 +39,15 @@ void confirmLine(Console& console, Ship& craft, ViewGrid& view) {
   std::string& line = console.line;
   console.open = false;
   if (line == "/ping") {
-    addMessage("PING: " + std::to_string(roundInt(responseTime * 1000)));
+    addMessage(pingAnswer());
     line.clear();
   } else if (line == "/info" || line == "/who" || line == "/count") {
+    line.clear();
+  } else if (line == "/where") {
+    // Offered for pasting elsewhere, a browser's address bar included.
+    const std::string place = craftPath(worldState, roundInt(craft.x), roundInt(craft.y));
+    addMessage("Location: " + place);
+    clipboardSet(place, selectionClipboard);
     line.clear();
   } else if (line.compare(0, 6, "/goto ") == 0) {
     // The line goes whether or not the place could be reached.
@@ -53,6 +60,8 @@ void confirmLine(Console& console, Ship& craft, ViewGrid& view) {
 } // namespace
 
 void resetConsole() { console = Console(); }
+
+std::string pingAnswer() { return "PING: " + std::to_string(roundInt(responseTime * 1000)); }
 
 std::string editLine(LineEditor& editor, const std::string& prompt, int x, int y,
                      const std::string& line, const FrameInput& input, const std::string& mask) {

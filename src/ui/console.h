@@ -29,6 +29,8 @@ extern Console console;
 constexpr size_t consoleLineLimit = 4096;
 
 void resetConsole(); // closed, empty line, repeat state as at start-up
+// "PING: " and the round trip in milliseconds, which this edition never measures.
+std::string pingAnswer();
 std::string editLine(LineEditor& editor, const std::string& prompt, int x, int y,
                      const std::string& line, const FrameInput& input, const std::string& mask);
 void consoleStep(Console& console, const FrameInput& input, Ship& craft, ViewGrid& view);

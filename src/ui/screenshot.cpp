@@ -47,3 +47,5 @@ void finishScreenshots() {
   }
   reportScreenshots();
 }
+
+void finishScreenshotsWithinTheBound() { waitForShotsWithin(finishShotsSeconds); }

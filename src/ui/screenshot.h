@@ -18,3 +18,6 @@ void reportScreenshots();
 // finishShotsSeconds is said on standard error, and waited for all the same.
 constexpr double finishShotsSeconds = 2.0;
 void finishScreenshots();
+// For an exit that cannot wait longer: the shots taken get
+// finishShotsSeconds to be written, and no more.
+void finishScreenshotsWithinTheBound();

@@ -54,7 +54,7 @@ TEST(CommandLine, HelpTextIsComplete) {
   std::vector<std::string> lines;
   for (size_t p = 0, q; (q = o.out.find('\n', p)) != std::string::npos; p = q + 1)
     lines.push_back(o.out.substr(p, q - p));
-  ASSERT_EQ(lines.size(), 32u);
+  ASSERT_EQ(lines.size(), 34u);
   EXPECT_EQ(lines[1], "(Networking disabled)");
   EXPECT_EQ(lines[2], "Version 0.4.6");
   EXPECT_EQ(lines[8], "\t-s <server_address>, --server <server_address>");
@@ -62,10 +62,11 @@ TEST(CommandLine, HelpTextIsComplete) {
   EXPECT_EQ(lines[18], "\t\tdefault: other.ini");
   EXPECT_EQ(lines[20], "\t\tLog output to specified file");
   EXPECT_EQ(lines[21], "\t--frame-log <file>");
-  EXPECT_EQ(lines[23], "\t--near [<path> [<radius>]]");
-  EXPECT_EQ(lines[26], "\t--scale <1-8>");
-  EXPECT_EQ(lines[28], "\t--fullscreen");
-  EXPECT_EQ(lines[30], "\t--max-fps <n>");
+  EXPECT_EQ(lines[23], "\t--goto <path>");
+  EXPECT_EQ(lines[25], "\t--near [<path> [<radius>]]");
+  EXPECT_EQ(lines[28], "\t--scale <1-8>");
+  EXPECT_EQ(lines[30], "\t--fullscreen");
+  EXPECT_EQ(lines[32], "\t--max-fps <n>");
   EXPECT_EQ(o.out.find("--stars"), std::string::npos);
   EXPECT_EQ(o.out.find("no-launcher"), std::string::npos);
 }
@@ -182,6 +183,27 @@ TEST(CommandLine, DisplayOptionsOutOfRangeEndWithStatusTwoAndOneLine) {
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.settings.optionError.rfind(args[0] + " takes a whole number from 1 to ", 0), 0u)
+        << o.settings.optionError;
+    EXPECT_EQ(o.settings.optionError.find('\n'), std::string::npos);
+  }
+}
+
+// --goto reads its path as strictly as --near does, before any window.
+TEST(CommandLine, GotoTakesAPathTheGuideCanRead) {
+  Outcome ok = parse({"--goto", "#4194318,4194287#512,512#", "--scale", "2"});
+  EXPECT_EQ(ok.status, -1);
+  EXPECT_EQ(ok.settings.gotoPath, "#4194318,4194287#512,512#");
+  EXPECT_EQ(ok.settings.scale, 2);
+  const std::vector<std::string> refused[] = {
+      {"--goto"}, {"--goto", ""}, {"--goto", "12,x"}, {"--goto", "1,2#3,4#5,6#7,8#9,10#11,12#13,14"},
+      {"--goto", "99999999999,1"}, {"--goto", " 1,2"},
+  };
+  for (const std::vector<std::string>& args : refused) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    Outcome o = parse(args);
+    EXPECT_EQ(o.status, 2);
+    const std::string named = "\"" + (args.size() > 1 ? args[1] : std::string()) + "\"";
+    EXPECT_EQ(o.settings.optionError.rfind("--goto: Cannot read the path " + named, 0), 0u)
         << o.settings.optionError;
     EXPECT_EQ(o.settings.optionError.find('\n'), std::string::npos);
   }

@@ -176,6 +176,22 @@ TEST_F(FlightTest, TEndsTheStepAfterKAndM) {
   EXPECT_EQ(messageLog.lines[1], "");
 }
 
+// P answers as the console's "/ping" does, one answer per ready action timer.
+TEST_F(FlightTest, HeldPPingsOncePerHalfSecond) {
+  placeOn(Interstellar);
+  step({KeyP});
+  EXPECT_EQ(messageLog.lines[1], "PING: 0");
+  EXPECT_EQ(messageLog.lines[2], "");
+  for (int i = 0; i < 24; ++i) { // 0.48 s more of P held
+    advanceHeadlessClock(0.02);
+    step({KeyP}, 0.02, false);
+  }
+  EXPECT_EQ(messageLog.lines[2], "");
+  advanceHeadlessClock(0.03);
+  step({KeyP}, 0.02, false);
+  EXPECT_EQ(messageLog.lines[2], "PING: 0");
+}
+
 // The step only reports what the layers above must do, and a launch's id is
 // the draw taken before a level change of the same step reseeds the sequence.
 TEST_F(FlightTest, LaunchDrawsItsIdBeforeTheLevelChangeOfTheSameStep) {

@@ -219,6 +219,17 @@ TEST(KeyBuffer, PostsAndTakesKeysInOrder) {
   EXPECT_EQ(nextKey(), "");
 }
 
+// A Ctrl chord posted nothing but left the flag set, so the frame that acted
+// on it had the pause after its shortcut end at once: Ctrl+V pasted twice.
+TEST(KeyBuffer, AFrameReadCountsAChordAsRead) {
+  usePlatform(headlessBackend());
+  markKeyPosted();
+  EXPECT_TRUE(takeFrameInput().key.empty());
+  EXPECT_FALSE(takeKeyPosted());
+  markKeyPosted(); // a new event after the read still ends the pause
+  EXPECT_TRUE(takeKeyPosted());
+}
+
 // A consumer that stops reading keeps the newest keys, not an endless queue.
 TEST(KeyBuffer, DropsTheOldestKeysWhenFull) {
   usePlatform(headlessBackend());

@@ -12,6 +12,7 @@
 #include "nav/location.h"
 #include "nav/ship.h"
 #include "nav/world_state.h"
+#include "platform/clipboard.h"
 #include "page_text.h"
 #include "ui/console.h"
 #include "ui/messages.h"
@@ -190,6 +191,20 @@ TEST_F(ConsoleTest, GotoTakesTheCraftToTheTypedLocation) {
   EXPECT_EQ(worldState.level, Interstellar);
   EXPECT_EQ(craft.x, 4194312);
   EXPECT_EQ(craft.y, 4194292);
+}
+
+// "/where" tells the path a bookmark would store and offers it for pasting.
+TEST_F(ConsoleTest, WhereTellsAndOffersTheCraftsPath) {
+  worldState.level = SolarSystem;
+  worldState.starSystem.x = 4194318;
+  worldState.starSystem.y = 4194287;
+  craft.x = 511.5; // rounds to the even 512
+  craft.y = -3.2;
+  console.open = true;
+  EXPECT_EQ(step("/where", "", {KeyEnter}), "");
+  EXPECT_FALSE(console.open);
+  EXPECT_EQ(messageLog.lines[1], "Location: 4194318,4194287#512,-3");
+  EXPECT_EQ(clipboardGet(selectionClipboard), "4194318,4194287#512,-3");
 }
 
 // Chat text has no one to go to; it waits in the line and shows again.

@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -156,20 +160,14 @@ TEST_F(ScreenshotInDirectory, BackgroundShotsHoldTheSynchronousWritersBytes) {
 
 // F10 held down used to stop the frame until a shot was written. Now a shot
 // beyond the eighth waiting is refused at once, with a message, and the
-// eight are written whole.
+// eight are written whole once the disk takes them.
 TEST_F(ScreenshotInDirectory, AShotBeyondTheEighthWaitingIsRefused) {
   ASSERT_EQ(mkdir("shots", 0755), 0);
-  // Noise over the whole page: each takes far longer to encode than the
-  // nine F10s take to come.
-  std::vector<uint32_t>& pixels = drawingPage().pixels;
-  uint32_t state = 88172645u;
-  for (uint32_t& p : pixels) {
-    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
-    p = 0xFF000000u | (state >> 8);
-  }
+  holdShotWriting(true);
   for (int i = 0; i <= pendingShotLimit; ++i) takeScreenshot();
   EXPECT_EQ(messageLog.lines[1], "Screenshot not saved: 8 screenshots are still being written");
   EXPECT_EQ(pendingShots(), pendingShotLimit);
+  holdShotWriting(false);
   finishScreenshots();
   EXPECT_EQ(pendingShots(), 0);
   int saved = 0;
@@ -180,6 +178,37 @@ TEST_F(ScreenshotInDirectory, AShotBeyondTheEighthWaitingIsRefused) {
   takeScreenshot(); // room again
   finishScreenshots();
   EXPECT_EQ(messageLog.lines[1].rfind("Screenshot saved to shots/shot", 0), 0u) << messageLog.lines[1];
+}
+
+// Shots that outlast the end of the game: a lost display waits for them
+// two seconds and no more; Escape says so after two seconds and waits on.
+TEST_F(ScreenshotInDirectory, ShotsOutlastingTheEndAreBoundedOrSaidAndFinished) {
+  ASSERT_EQ(mkdir("shots", 0755), 0);
+  holdShotWriting(true);
+  takeScreenshot();
+  takeScreenshot();
+  finishScreenshotsWithinTheBound();
+  EXPECT_EQ(pendingShots(), 2);
+
+  const int savedError = dup(2);
+  const int errors = open("errors.txt", O_RDWR | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(errors, 0);
+  ASSERT_EQ(dup2(errors, 2), 2);
+  std::thread ending(finishScreenshots);
+  const std::string line = "quorvane: still writing 2 screenshots\n";
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (readWhole("errors.txt") != line && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string said = readWhole("errors.txt");
+  holdShotWriting(false);
+  ending.join();
+  dup2(savedError, 2);
+  close(savedError);
+  close(errors);
+  EXPECT_EQ(said, line);
+  EXPECT_EQ(pendingShots(), 0);
+  EXPECT_EQ(messageLog.lines[1].rfind("Screenshot saved to shots/shot", 0), 0u) << messageLog.lines[1];
+  EXPECT_EQ(messageLog.lines[2].rfind("Screenshot saved to shots/shot", 0), 0u) << messageLog.lines[2];
 }
 
 } // namespace

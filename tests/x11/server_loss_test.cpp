@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "x11/xvfb.h"
 
@@ -81,4 +83,40 @@ TEST(ServerLoss, EndsTheGameWithOneLineAndAFailureStatus) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_GT(err.size(), 10u) << err;
   }
+}
+
+// The lost display ended the process at once, and the screenshots still
+// being written were lost. Now those taken are finished first.
+TEST(ServerLoss, PendingScreenshotsAreFinishedFirst) {
+  namespace fs = std::filesystem;
+  XvfbServer server;
+  REQUIRE_XVFB(server);
+  GameProcess game(server.display());
+  ASSERT_TRUE(gameInPlay(game, 1.0));
+  const int shots = 4; // within the two seconds allowed even on one encoding thread
+  std::vector<std::string> keys = {"xdotool", "windowfocus", "--sync", std::to_string(game.window()), "key"};
+  keys.insert(keys.end(), shots, "F10");
+  ASSERT_EQ(runWithDisplay(server.display(), keys, 10000), 0);
+  // The first file takes longer to encode than the frames take to read all
+  // four keys, so the rest are pending when the server goes.
+  const std::string dir = game.workDir() + "/shots";
+  static const std::regex shotName("shot[1-9][0-9]{4}(-[0-9]+)?\\.png");
+  auto pictures = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    return names;
+  };
+  for (int i = 0; i < 400 && pictures().empty(); ++i) sleepSeconds(0.005);
+  ASSERT_FALSE(pictures().empty()) << game.standardError();
+  ASSERT_TRUE(server.signal(SIGKILL));
+  EXPECT_EQ(game.waitExit(10), 1) << game.standardError();
+  const std::vector<std::string> names = pictures();
+  EXPECT_EQ(names.size(), size_t(shots));
+  for (const std::string& name : names) {
+    EXPECT_TRUE(std::regex_match(name, shotName)) << name << " left in shots/";
+    const std::string png = readFile(dir + "/" + name);
+    ASSERT_GT(png.size(), 12u) << name;
+    EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND") << name;
+  }
+  EXPECT_EQ(game.standardError(), "quorvane: lost the connection to the X display\n");
 }

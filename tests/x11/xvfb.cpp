@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -323,6 +324,20 @@ bool GameProcess::xdotool(const std::vector<std::string>& args) {
 bool GameProcess::sendKey(const std::string& keysym) { return xdotool({"key", keysym}); }
 bool GameProcess::keyDown(const std::string& keysym) { return xdotool({"keydown", keysym}); }
 bool GameProcess::keyUp(const std::string& keysym) { return xdotool({"keyup", keysym}); }
+
+bool GameProcess::hold(const std::vector<std::string>& keysyms, int holdMs, bool firstUpFirst) {
+  if (keysyms.empty()) return false;
+  std::vector<std::string> args;
+  for (const std::string& k : keysyms) args.insert(args.end(), {"keydown", k});
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", holdMs / 1000.0);
+  args.insert(args.end(), {"sleep", seconds});
+  if (firstUpFirst) args.insert(args.end(), {"keyup", keysyms.front()});
+  for (size_t i = keysyms.size(); i-- > (firstUpFirst ? 1 : 0);) args.insert(args.end(), {"keyup", keysyms[i]});
+  return xdotool(args);
+}
+
+bool GameProcess::type(const std::string& text) { return xdotool({"type", "--delay", "40", text}); }
 
 bool GameProcess::passTitle() {
   bool sent = sendKey("space");

@@ -67,6 +67,11 @@ struct GameProcess {
   bool sendKey(const std::string& keysym);
   bool keyDown(const std::string& keysym);
   bool keyUp(const std::string& keysym);
+  // The keys pressed in order, held holdMs together, then released in the
+  // reverse order, or the first one (a modifier) first. One xdotool run, so
+  // the hold does not include starting a program.
+  bool hold(const std::vector<std::string>& keysyms, int holdMs, bool firstUpFirst = false);
+  bool type(const std::string& text); // one key a character, as typed
   // Any key for the title screen, then time to leave it.
   bool passTitle();
   // The window manager's close button: a WM_DELETE_WINDOW client message.
