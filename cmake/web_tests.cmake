@@ -33,7 +33,8 @@ quorvane_web_test(base LIBS quorvane_base)
 # there are no other processes whose temporaries could be stale.
 quorvane_web_test(platform LIBS quorvane_platform FILTER
   --gtest_filter=-Files.NothingButRegularFilesIsReadWrittenOrReplaced:Files.RacingCreatorsNeverShareAName:Files.StaleTemporariesOfDeadWritersAreRemoved)
-quorvane_web_test(world LIBS quorvane_world)
+# No threads to intern at once.
+quorvane_web_test(world LIBS quorvane_world FILTER --gtest_filter=-Name.ThreadsInterningAtOnceShareOneText)
 # WebAssembly memory is not paged in on first touch, so a reserved store is
 # resident at once; with no threads no planet map is built ahead.
 quorvane_web_test(gen LIBS quorvane_gen FILTER

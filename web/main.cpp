@@ -1,7 +1,7 @@
 // Entry point of the browser build: the game's start-up and frame cycle on
 // the web backend, with the address following the place, data/ kept in the
 // browser's storage and screenshots handed over as downloads.
-#include <dirent.h>
+#include <fcntl.h>
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "platform/web/web.h"
 #include "platform/web_text.h"
 #include "ui/messages.h"
+#include "ui/screenshot.h"
 #include "base/rounding.h"
 
 namespace {
@@ -47,20 +48,23 @@ void followPlace(ShownPlace& shown) {
   showPlace(entry);
 }
 
-// Screenshots are written to the in-memory shots/ and moved to the browser.
-void offerScreenshots() {
-  DIR* dir = opendir("shots");
-  if (!dir) return;
-  std::vector<std::string> names;
-  while (dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name.size() > 8 && name.compare(0, 4, "shot") == 0 && name.compare(name.size() - 4, 4, ".png") == 0)
-      names.push_back(name);
-  }
-  closedir(dir);
-  for (const std::string& name : names) {
-    offerDownload("shots/" + name, name);
-    unlink(("shots/" + name).c_str());
+// A finished screenshot goes to the browser as a download; its name stays
+// taken, as an empty file in the in-memory shots/ and in the browser's
+// storage, so the writer's free-name rule never hands it out again.
+std::string downloadShot(const std::string& written) {
+  const std::string name = written.substr(written.rfind('/') + 1);
+  offerDownload(written, name);
+  rememberHandedOut(name);
+  if (truncate(written.c_str(), 0) != 0) unlink(written.c_str());
+  return "Screenshot downloaded as " + name;
+}
+
+// The names handed out before this page was loaded, taken again.
+void takeHandedOutNames() {
+  for (const std::string& name : handedOutNames()) {
+    if (name.find('/') != std::string::npos || name.rfind("shot", 0) != 0) continue;
+    const int fd = open(("shots/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd >= 0) close(fd);
   }
 }
 
@@ -83,7 +87,6 @@ int playOnce(const std::vector<std::string>& args) {
   while (runFrame()) {
     if (takeTravelRequest(travel) && !travel.empty()) travelTo(travel, shown);
     followPlace(shown);
-    offerScreenshots();
   }
   endGame();
   return 0;
@@ -93,6 +96,8 @@ int playOnce(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   mkdir("shots", 0755);
+  takeHandedOutNames();
+  setShotHandOver(downloadShot);
   keepDirectory("data");
   usePlatform(webBackend());
   setPlanetBuildThreads(1); // no threads without cross-origin isolation

@@ -337,18 +337,37 @@ class BrowserTest(unittest.TestCase):
                             'the coordinates did not change')
         self.assertGreater(differing_pixels(moved, self.start_page), 1000, 'the view did not move')
 
+    def download_shot(self):
+        """F10, and the name of the one new file in the downloads."""
+        before = set(os.listdir(self.downloads))
+        ActionChains(self.driver).send_keys(Keys.F10).perform()
+        new = self.wait_until(lambda: [n for n in set(os.listdir(self.downloads)) - before
+                                       if n.endswith('.png')], 'the screenshot download')
+        self.assertEqual(len(new), 1, new)
+        time.sleep(0.5)  # the download is renamed into place once complete
+        return new[0]
+
     def test_f10_downloads_the_windows_picture(self):
         self.open_game()
         self.assert_canvas_becomes(self.start_page, 'start view')
-        ActionChains(self.driver).send_keys(Keys.F10).perform()
-        names = self.wait_until(lambda: [n for n in os.listdir(self.downloads)
-                                         if n.startswith('shot') and n.endswith('.png')],
-                                'the screenshot download')
-        self.assertRegex(names[0], r'^shot\d{5}\.png$')
-        time.sleep(0.5)  # the download is renamed into place once complete
-        with open(os.path.join(self.downloads, names[0]), 'rb') as f:
+        name = self.download_shot()
+        self.assertRegex(name, r'^shot\d{5}(-\d+)?\.png$')
+        with open(os.path.join(self.downloads, name), 'rb') as f:
             picture = decode_png(f.read())
         self.assertEqual(differing_pixels(picture, self.start_page), 0)
+
+    def test_two_f10s_across_a_reload_give_two_names(self):
+        # The first F10 after start-up draws the same number every time, so
+        # only the kept names tell the second load it is taken.
+        names = []
+        for _ in range(2):
+            self.open_game()
+            self.assert_canvas_becomes(self.start_page, 'start view')
+            names.append(self.download_shot())
+        for name in names:
+            self.assertRegex(name, r'^shot\d{5}(-\d+)?\.png$')  # not renamed by the browser
+        self.assertNotEqual(names[0], names[1])
+        self.assertEqual(names[0].split('-')[0].split('.')[0], names[1].split('-')[0].split('.')[0])
 
     def test_stored_bookmark_survives_a_reload(self):
         self.open_game('#' + SYSTEM)

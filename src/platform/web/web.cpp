@@ -171,6 +171,27 @@ EM_JS(void, downloadFile, (const char* path, const char* name), {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 });
 
+// One line a name; a browser that keeps nothing (storage off) keeps none.
+EM_JS(char*, storedNames, (), {
+  let text = "";
+  try {
+    text = localStorage.getItem('quorvane-downloads') || "";
+  } catch (e) {
+  }
+  const size = lengthBytesUTF8(text) + 1;
+  const out = _malloc(size);
+  stringToUTF8(text, out, size);
+  return out;
+});
+
+EM_JS(void, storeName, (const char* name), {
+  try {
+    const kept = localStorage.getItem('quorvane-downloads') || "";
+    localStorage.setItem('quorvane-downloads', kept + UTF8ToString(name) + '\n');
+  } catch (e) {
+  }
+});
+
 // Without a page (the test suites under node) nothing is ever pasted.
 EM_JS(char*, pastedText, (), {
   const text = Module.page ? Module.page.takePaste() : "";
@@ -252,3 +273,13 @@ void offerDownload(const std::string& path, const std::string& name) {
 void showGameEnded() { pageEnded(); }
 bool takePlayAgain() { return pagePlayAgain() != 0; }
 void showStartFailure(const std::string& text) { pageFailed(text.c_str()); }
+
+std::vector<std::string> handedOutNames() {
+  const std::string text = takeString(storedNames());
+  std::vector<std::string> names;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    if (end > start) names.push_back(text.substr(start, end - start));
+  return names;
+}
+
+void rememberHandedOut(const std::string& name) { storeName(name.c_str()); }
