@@ -394,6 +394,22 @@ class BrowserTest(unittest.TestCase):
         self.wait_until(lambda: self.hash() == '#' + SYSTEM, 'the goto of the pasted line')
         self.assert_canvas_becomes(self.system_page, 'star system reached by the console')
 
+    def test_where_offers_the_place_and_a_paste_lands_once(self):
+        self.open_game('#' + SYSTEM)
+        self.assert_canvas_becomes(self.system_page, 'star system')
+        self.press('t')
+        ActionChains(self.driver).send_keys('/where').pause(1.0).perform()
+        self.press(Keys.ENTER)
+        self.wait_until(lambda: self.clipboard() == SYSTEM, 'the place offered, not %r' % self.clipboard())
+        time.sleep(0.6)  # the action timer T restarted
+        self.press('t')  # the command emptied the line
+        ActionChains(self.driver).send_keys('a').pause(0.5).perform()
+        self.clipboard('XYZ')
+        self.press(Keys.CONTROL, 'v')
+        self.press(Keys.CONTROL, 'c')
+        self.wait_until(lambda: self.clipboard() != 'XYZ', 'the copy of the pasted-to line')
+        self.assertEqual(self.clipboard(), 'aXYZ')
+
 
 if __name__ == '__main__':
     SITE, REFERENCE_TOOL = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
