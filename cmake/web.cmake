@@ -52,8 +52,13 @@ target_link_options(quorvane PRIVATE ${web_fonts}
 set(QUORVANE_SITE ${CMAKE_BINARY_DIR}/site)
 set_target_properties(quorvane PROPERTIES SUFFIX ".js" LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page.js
                       RUNTIME_OUTPUT_DIRECTORY ${QUORVANE_SITE})
-add_custom_command(TARGET quorvane POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${QUORVANE_SITE}/index.html)
+add_custom_command(OUTPUT ${QUORVANE_SITE}/index.html ${QUORVANE_SITE}/shell.js
+  COMMAND ${CMAKE_COMMAND} -DPAGE=${CMAKE_SOURCE_DIR}/web/index.html -DMODULE=${QUORVANE_SITE}/quorvane.wasm
+          -DOUT=${QUORVANE_SITE}/index.html -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/shell.js ${QUORVANE_SITE}/shell.js
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/shell.js
+          ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake quorvane)
+add_custom_target(quorvane_site ALL DEPENDS ${QUORVANE_SITE}/index.html ${QUORVANE_SITE}/shell.js)
 
 if(QUORVANE_TESTS)
   include(cmake/web_tests.cmake)

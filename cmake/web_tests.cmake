@@ -33,12 +33,14 @@ quorvane_web_test(base LIBS quorvane_base)
 # there are no other processes whose temporaries could be stale.
 quorvane_web_test(platform LIBS quorvane_platform FILTER
   --gtest_filter=-Files.NothingButRegularFilesIsReadWrittenOrReplaced:Files.RacingCreatorsNeverShareAName:Files.StaleTemporariesOfDeadWritersAreRemoved)
-quorvane_web_test(world LIBS quorvane_world)
+# No threads to intern at once.
+quorvane_web_test(world LIBS quorvane_world FILTER --gtest_filter=-Name.ThreadsInterningAtOnceShareOneText)
 # WebAssembly memory is not paged in on first touch, so a reserved store is
 # resident at once; with no threads no planet map is built ahead.
 quorvane_web_test(gen LIBS quorvane_gen FILTER
   --gtest_filter=-TileStore.StartUpPlanetStoreIsNotResident:PlanetPrebuild.*)
 quorvane_web_test(fx LIBS quorvane_fx)
-# With no threads a shot is written at once, so none is ever left waiting.
+# With no threads a shot is written at once, so none is ever left waiting,
+# and no thread can end the game while a shot is held.
 quorvane_web_test(ui LIBS quorvane_app FILTER
-  --gtest_filter=-ScreenshotInDirectory.AShotBeyondTheEighthWaitingIsRefused)
+  --gtest_filter=-ScreenshotInDirectory.AShotBeyondTheEighthWaitingIsRefused:ScreenshotInDirectory.ShotsOutlastingTheEndAreBoundedOrSaidAndFinished)

@@ -1,7 +1,8 @@
 // Entry point of the browser build: the game's start-up and frame cycle on
 // the web backend, with the address following the place, data/ kept in the
 // browser's storage and screenshots handed over as downloads.
-#include <dirent.h>
+#include <fcntl.h>
+#include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,9 @@
 #include "nav/ship.h"
 #include "nav/world_state.h"
 #include "platform/web/web.h"
+#include "platform/web_text.h"
+#include "ui/messages.h"
+#include "ui/screenshot.h"
 #include "base/rounding.h"
 
 namespace {
@@ -44,43 +48,69 @@ void followPlace(ShownPlace& shown) {
   showPlace(entry);
 }
 
-// Screenshots are written to the in-memory shots/ and moved to the browser.
-void offerScreenshots() {
-  DIR* dir = opendir("shots");
-  if (!dir) return;
-  std::vector<std::string> names;
-  while (dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name.size() > 8 && name.compare(0, 4, "shot") == 0 && name.compare(name.size() - 4, 4, ".png") == 0)
-      names.push_back(name);
+// A finished screenshot goes to the browser as a download; its name stays
+// taken, as an empty file in the in-memory shots/ and in the browser's
+// storage, so the writer's free-name rule never hands it out again.
+std::string downloadShot(const std::string& written) {
+  const std::string name = written.substr(written.rfind('/') + 1);
+  offerDownload(written, name);
+  rememberHandedOut(name);
+  if (truncate(written.c_str(), 0) != 0) unlink(written.c_str());
+  return "Screenshot downloaded as " + name;
+}
+
+// The names handed out before this page was loaded, taken again.
+void takeHandedOutNames() {
+  for (const std::string& name : handedOutNames()) {
+    if (name.find('/') != std::string::npos || name.rfind("shot", 0) != 0) continue;
+    const int fd = open(("shots/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd >= 0) close(fd);
   }
-  closedir(dir);
-  for (const std::string& name : names) {
-    offerDownload("shots/" + name, name);
-    unlink(("shots/" + name).c_str());
+}
+
+// Goes to a place the address names, or says in the log that it cannot,
+// and has the address show the place again.
+void travelTo(const std::string& place, ShownPlace& shown) {
+  if (placeIsReadable(place) && gotoLocation(place, gameLoop.craft, gameLoop.view)) return;
+  addMessage(unreadablePlaceMessage(place));
+  shown = ShownPlace();
+}
+
+// One game from start-up until it ends; the status start-up ended with, or 0.
+int playOnce(const std::vector<std::string>& args) {
+  int status = startGame(args, stdout, stderr);
+  if (status >= 0) return status;
+  ShownPlace shown;
+  const std::string start = startingPlace();
+  if (!start.empty()) travelTo(start, shown);
+  std::string travel;
+  while (runFrame()) {
+    if (takeTravelRequest(travel) && !travel.empty()) travelTo(travel, shown);
+    followPlace(shown);
   }
+  endGame();
+  return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
   mkdir("shots", 0755);
+  takeHandedOutNames();
+  setShotHandOver(downloadShot);
   keepDirectory("data");
   usePlatform(webBackend());
   setPlanetBuildThreads(1); // no threads without cross-origin isolation
-  std::vector<std::string> args(argv, argv + argc);
-  int status = startGame(args, stdout, stderr);
-  if (status >= 0) return status;
-  const std::string start = startingPlace();
-  if (!start.empty()) gotoLocation(start, gameLoop.craft, gameLoop.view);
-  ShownPlace shown;
-  std::string travel;
-  while (runFrame()) {
-    if (takeTravelRequest(travel)) gotoLocation(travel, gameLoop.craft, gameLoop.view);
-    followPlace(shown);
-    offerScreenshots();
+  const std::vector<std::string> args(argv, argv + argc);
+  // Every start resets the game's state, so playing again needs no reload.
+  for (;;) {
+    const int status = playOnce(args);
+    if (status != 0) {
+      showStartFailure("Start-up ended with status " + std::to_string(status) +
+                       "; the browser's console shows why.");
+      return status;
+    }
+    showGameEnded();
+    while (!takePlayAgain()) emscripten_sleep(50);
   }
-  setWindowTitle("Quorvane Client (ended; reload the page to play again)");
-  endGame();
-  return 0;
 }

@@ -9,19 +9,21 @@
   let travel = null;       // fragment of the last hashchange, until the game takes it
 
   // Whole multiples of the 1024 x 768 page in device pixels, so every game
-  // pixel covers the same number of screen pixels; a window too small for
+  // pixel covers the same number of screen pixels; a stage too small for
   // one is scaled down instead of cut.
   function fit() {
+    const stage = canvas.parentElement;
     const ratio = window.devicePixelRatio || 1;
-    const room = Math.min(window.innerWidth * ratio / 1024, window.innerHeight * ratio / 768);
+    const room = Math.min(stage.clientWidth * ratio / 1024, stage.clientHeight * ratio / 768);
     const scale = room >= 1 ? Math.floor(room) : room;
     const width = 1024 * scale / ratio, height = 768 * scale / ratio;
     canvas.style.width = width + 'px';
     canvas.style.height = height + 'px';
-    canvas.style.left = Math.floor((window.innerWidth - width) / 2) + 'px';
-    canvas.style.top = Math.floor((window.innerHeight - height) / 2) + 'px';
+    canvas.style.left = Math.floor((stage.clientWidth - width) / 2) + 'px';
+    canvas.style.top = Math.floor((stage.clientHeight - height) / 2) + 'px';
   }
   window.addEventListener('resize', fit);
+  document.addEventListener('fullscreenchange', fit);
   fit();
 
   // Keys the game uses are kept from the browser: scrolling, focus moves,
@@ -56,6 +58,5 @@
     nextEvent: () => queue.shift(),
     takePaste: () => { const text = pasted; pasted = ''; return text; },
     takeTravel: () => { const hash = travel; travel = null; return hash; },
-    setStatus: text => { document.title = text; },
   };
 })();

@@ -12,6 +12,7 @@
 #include "platform/timers.h"
 #include "gen/galaxy.h"
 #include "noise/noise.h"
+#include "gen/planet_progress.h"
 #include "gen/planet_sample.h"
 #include "noise/random.h"
 #include "gen/sources.h"
@@ -98,7 +99,7 @@ Tile rotatedCell(int32_t x, int32_t y, int64_t radius) {
   int64_t column = spinIndex(int64_t(x) - 512 + radius, clockTicks(), 2 * radius);
   int64_t row = wrap64(int64_t(y) - 512 + radius, radius);
   if (column >= planetMap.columns || row >= planetMap.rows) return Tile();
-  return planetMap.at(int32_t(column), int32_t(row));
+  return planetMapCell(int32_t(column), int32_t(row));
 }
 
 Tile mountainTile(const TerrainClasses& classes, uint8_t e) {
@@ -135,6 +136,7 @@ void createPlanetMapStore() { resizePlanetMap(planetMapStoreSide, planetMapStore
 void resizePlanetMap(int32_t columns, int32_t rows) { resizePlanetMap(planetMap, columns, rows); }
 
 void resizePlanetMap(PlanetMap& map, int32_t columns, int32_t rows) {
+  if (&map == &planetMap) stopPlanetMap(); // no worker may write the old cells
   if (columns < 0 || rows < 0 || columns > planetMapStoreSide || rows > planetMapStoreSide)
     columns = rows = 0;
   if (!map.cells.assign(size_t(columns) * size_t(rows))) columns = rows = 0;

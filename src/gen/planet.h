@@ -46,10 +46,20 @@ struct PlanetBuildInputs {
   int32_t extent = 0;                      // gas giants' band wrap
   int threads = 1;
   const std::atomic<bool>* cancel = nullptr; // looked at between rows
+  std::atomic<int32_t>* finishedRows = nullptr; // rows 0 to it - 1 are in the map
 };
 // buildPlanetMap into any map; `map` is written by the calling thread only.
 // False when cancelled, the map then unfinished.
 bool buildPlanetMapInto(PlanetMap& map, const Body& planet, const PlanetBuildInputs& inputs);
+// Terrain maps take one jitter draw per sample, 16 per cell, whatever the
+// tile (every terrain top is drawn, no ground is); bands take none. So the
+// draws of any cell are known before a single sample is made.
+uint64_t planetMapDraws(const Body& planet, int32_t columns, int32_t rows);
+// Cells (first .. first + count - 1, row) of `planet`'s map into `out`, as a
+// whole build makes them; `inputs.sequence` stands where the build's draws
+// for the first of them begin, and moves past the last. Any thread.
+void buildPlanetMapCells(const Body& planet, const PlanetBuildInputs& inputs, int32_t row,
+                         int32_t first, int32_t count, Tile* out);
 // resizePlanetMap for any map.
 void resizePlanetMap(PlanetMap& map, int32_t columns, int32_t rows);
 

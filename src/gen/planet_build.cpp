@@ -44,6 +44,7 @@ struct Build {
   RandomSequence* sequence = nullptr;      // the jitter draws
   PlanetMap* map = nullptr;                // written by the calling thread only
   const std::atomic<bool>* cancel = nullptr;
+  std::atomic<int32_t>* finishedRows = nullptr;
   PlanetShape shape;
   uint8_t palette = 0;
   int32_t extent = 0; // gas giants' band wrap
@@ -156,6 +157,76 @@ void finishTerrainRow(Build& build, int32_t i) {
   }
 }
 
+// xs of the samples of cells first .. first + count - 1, four per cell.
+void cellXs(int32_t first, int32_t count, int32_t extent, std::vector<double>& xs) {
+  xs.clear();
+  for (int32_t j = first; j < first + count; ++j)
+    for (int32_t b : sampleOffsets)
+      xs.push_back(extent > 0 ? wrapCoordinate(j * planetBlock + b, extent) : j * planetBlock + b);
+}
+
+void bandCells(const Body& planet, const PlanetBuildInputs& inputs, int32_t row, int32_t first,
+               int32_t count, Tile* out) {
+  if (inputs.extent <= 0) { // no space to wrap in: black samples, as a whole build has
+    for (int32_t j = 0; j < count; ++j) out[j] = mapCell(0, 0, 0);
+    return;
+  }
+  thread_local std::vector<double> xs;
+  thread_local std::vector<BandColour> colours;
+  cellXs(first, count, inputs.extent, xs);
+  colours.resize(xs.size());
+  std::vector<int> sums(size_t(count) * 3, 0);
+  for (int32_t a : sampleOffsets) {
+    double y = wrapCoordinate(row * planetBlock + a, inputs.extent);
+    gasGiantBandRow(inputs.noise, xs.data(), y, xs.size(), inputs.extent, planet.palette, colours.data());
+    for (size_t k = 0; k < xs.size(); ++k) {
+      int* sum = &sums[k / 4 * 3];
+      sum[0] += colours[k].r, sum[1] += colours[k].g, sum[2] += colours[k].b;
+    }
+  }
+  for (int32_t j = 0; j < count; ++j)
+    out[j] = mapCell(average(sums[j * 3]), average(sums[j * 3 + 1]), average(sums[j * 3 + 2]));
+}
+
+void terrainCells(const Body& planet, const PlanetBuildInputs& inputs, int32_t row, int32_t first,
+                  int32_t count, Tile* out) {
+  thread_local std::vector<double> xs;
+  thread_local std::vector<TerrainSample> samples;
+  thread_local std::vector<PendingSample> pending;
+  cellXs(first, count, 0, xs);
+  samples.resize(xs.size());
+  pending.resize(size_t(count) * samplesPerCell);
+  const PlanetShape shape{planet.width, planet.height, planet.kind};
+  for (int ai = 0; ai < 4; ++ai) {
+    terrainSampleRow(inputs.noise, shape, xs.data(), xs.size(), row * planetBlock + sampleOffsets[ai],
+                     samples.data());
+    for (size_t k = 0; k < xs.size(); ++k) {
+      const TerrainSample& v = samples[k];
+      Tile t = terrainTile(*inputs.classes, v.elevation, v.temperature, v.humidity, v.vegetation);
+      PendingSample& p = pending[k / 4 * samplesPerCell + size_t(ai) * 4 + k % 4];
+      p.r = t.top.r, p.g = t.top.g, p.b = t.top.b;
+      p.drawingLayers = uint8_t((t.top.symbol != 0) | (t.ground.symbol != 0) << 1);
+    }
+  }
+  // Draw by draw as finishTerrainRow takes them.
+  const PendingSample* in = pending.data();
+  for (int32_t j = 0; j < count; ++j) {
+    int red = 0, green = 0, blue = 0;
+    for (int k = 0; k < samplesPerCell; ++k, ++in) {
+      Glyph top;
+      top.r = in->r, top.g = in->g, top.b = in->b;
+      if (in->drawingLayers & 1) {
+        int32_t offset = 0;
+        randomIntsFrom(*inputs.sequence, -jitterAmount, jitterAmount, &offset, 1);
+        shiftGlyph(top, offset);
+      }
+      if (in->drawingLayers & 2) skipDraws(*inputs.sequence, 1); // the ground's draw shows in no cell
+      red += top.r, green += top.g, blue += top.b;
+    }
+    out[j] = mapCell(average(red), average(green), average(blue));
+  }
+}
+
 void sampleOneRow(Build& build, int32_t i) {
   build.sampleRow(build, i);
   build.sampled[size_t(i)].store(1, std::memory_order_release);
@@ -191,6 +262,7 @@ bool runBuild(Build& build, int threads) {
     }
     if (build.sampled[size_t(finished)].load(std::memory_order_acquire)) {
       build.finishRow(build, finished++);
+      if (build.finishedRows) build.finishedRows->store(finished, std::memory_order_relaxed);
       continue;
     }
     int32_t i = build.nextRow.fetch_add(1, std::memory_order_relaxed);
@@ -201,6 +273,18 @@ bool runBuild(Build& build, int threads) {
   return !cancelled;
 }
 } // namespace
+
+uint64_t planetMapDraws(const Body& planet, int32_t columns, int32_t rows) {
+  if (planet.kind == 1 || columns <= 0 || rows <= 0) return 0;
+  return uint64_t(columns) * uint64_t(rows) * samplesPerCell;
+}
+
+void buildPlanetMapCells(const Body& planet, const PlanetBuildInputs& inputs, int32_t row,
+                         int32_t first, int32_t count, Tile* out) {
+  if (count <= 0) return;
+  if (planet.kind == 1) bandCells(planet, inputs, row, first, count, out);
+  else terrainCells(planet, inputs, row, first, count, out);
+}
 
 void setPlanetBuildThreads(int count) { buildSettings.threads = std::max(0, count); }
 
@@ -243,6 +327,7 @@ bool buildPlanetMapInto(PlanetMap& map, const Body& planet, const PlanetBuildInp
   build.sequence = inputs.sequence;
   build.map = &map;
   build.cancel = inputs.cancel;
+  build.finishedRows = inputs.finishedRows;
   build.shape = {planet.width, planet.height, planet.kind};
   build.sampled = std::make_unique<std::atomic<uint8_t>[]>(size_t(build.rows));
   if (planet.kind == 1) {

@@ -16,6 +16,7 @@
 
 #include "base/threads.h"
 #include "gen/planet.h"
+#include "gen/planet_progress.h"
 #include "gen/planet_sample.h"
 #include "noise/noise.h"
 #include "noise/random.h"
@@ -32,6 +33,7 @@ struct Prebuild {
   PlanetMap map;
   bool built = false;
   std::atomic<bool> cancel{false}, finished{false};
+  std::atomic<int32_t> finishedRows{0}; // rows 0 to it - 1 are in `map`
   std::thread worker;
 };
 
@@ -59,6 +61,7 @@ void runPrebuild(Prebuild& p) {
   inputs.extent = p.extent;
   inputs.threads = 1; // the other core draws the frames meanwhile
   inputs.cancel = &p.cancel;
+  inputs.finishedRows = &p.finishedRows;
   p.built = buildPlanetMapInto(p.map, p.planet, inputs);
   p.finished.store(true, std::memory_order_release);
 }
@@ -96,11 +99,23 @@ bool installPrebuiltPlanetMap(const Body& planet, int32_t extent) {
   if (!slot.build || !samePlanet(slot.build->planet, slot.build->extent, planet, extent))
     return false;
   std::unique_ptr<Prebuild> p = std::move(slot.build);
+  // Unfinished, the build stops where it stands: the entry keeps its rows
+  // and the rest is completed while playing.
+  p->cancel.store(true, std::memory_order_relaxed);
   p->worker.join();
-  if (!p->built) return false;
-  planetMap = std::move(p->map);
-  sharedRandom() = p->sequence;
+  stopPlanetMap();
   ++installed;
+  if (p->built) {
+    planetMap = std::move(p->map);
+    sharedRandom() = p->sequence;
+    return true;
+  }
+  if (p->map.columns != planet.width / planetBlock || p->map.rows != planet.height / planetBlock) {
+    enterPlanetMap(planet, extent); // stopped before its map was even sized
+    return true;
+  }
+  planetMap = std::move(p->map);
+  completePlanetMap(planet, extent, p->finishedRows.load(std::memory_order_relaxed));
   return true;
 }
 

@@ -16,9 +16,10 @@
 // planet map in use.
 void prebuildPlanetMap(const Body& planet, int32_t extent);
 // Main thread, right after setUpPlanet(planet), in place of buildPlanetMap:
-// waits for a build of this planet still running, installs its map and sets
-// the shared sequence to its end state. False, with nothing changed, when
-// no build of this planet was started (or it could not finish).
+// installs this planet's map and sets the shared sequence to its end state;
+// a build still running stops where it is and never waits: its rows are
+// kept and the rest is completed while playing (planet_progress.h). False,
+// with nothing changed, when no build of this planet was started.
 bool installPrebuiltPlanetMap(const Body& planet, int32_t extent);
 // Gives up any build, waiting for its thread, and forgets its map.
 void cancelPlanetPrebuild();

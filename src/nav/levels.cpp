@@ -10,6 +10,7 @@
 #include "noise/noise.h"
 #include "gen/planet.h"
 #include "gen/planet_prebuild.h"
+#include "gen/planet_progress.h"
 #include "noise/random.h"
 #include "gen/star_system.h"
 #include "gen/surface.h"
@@ -76,14 +77,16 @@ void changeLevel(Ship& ship, ViewGrid& grid, const LevelChange& change) {
 int32_t areaCell(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
 // The orbit's planet map: the one built ahead when it is this planet's, else
-// built now, with no other build left to compete for the cores.
+// one completed while playing, with no other build left to compete for the
+// cores.
 void enterOrbitRecords(const Body& body) {
   Body& planet = worldState.planet;
   planet = body;
   setUpPlanet(planet);
-  if (installPrebuiltPlanetMap(planet, worldState.interstellar.extent)) return;
+  const int32_t extent = worldState.interstellar.extent;
+  if (installPrebuiltPlanetMap(planet, extent)) return;
   cancelPlanetPrebuild();
-  buildPlanetMap(planet);
+  enterPlanetMap(planet, extent);
 }
 
 bool downFromGalaxyMap(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,

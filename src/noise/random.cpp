@@ -36,6 +36,8 @@ void randomIntsFrom(RandomSequence& sequence, int32_t a, int32_t b, int32_t* out
   for (size_t i = 0; i < count; ++i) out[i] = drawInt(a, b, sequence);
 }
 
+void skipDraws(RandomSequence& sequence, uint64_t count) { sequence.engine.discard(count); }
+
 RandomSequence& sharedRandom() { return sharedSequence; }
 
 void reseedRandom(double seed) { reseedSequence(sharedSequence, seed); }

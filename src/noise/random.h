@@ -13,6 +13,8 @@ struct RandomSequence {
 void reseedSequence(RandomSequence& sequence, double seed); // as reseedRandom
 double uniformFrom(RandomSequence& sequence);               // as uniformRandom
 void randomIntsFrom(RandomSequence& sequence, int32_t a, int32_t b, int32_t* out, size_t count);
+// Moves on as `count` draws of any of the helpers would: each takes one step.
+void skipDraws(RandomSequence& sequence, uint64_t count);
 // The one the game draws from. Main thread only.
 RandomSequence& sharedRandom();
 

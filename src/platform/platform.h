@@ -72,6 +72,9 @@ struct PlatformBackend {
   void (*clipboardShutdown)();
 };
 
+// Main thread only: every platform call but monotonicWallClock is made from
+// it. Backends that run threads of their own (the X selections) keep what
+// those threads share in their own records.
 struct Platform {
   const PlatformBackend* backend = nullptr;
   bool open = false;
@@ -192,7 +195,7 @@ void setKeyHeld(int scanCode, bool down);
 void releaseAllKeys();
 bool takeKeyPosted(); // reads and clears the key-posted flag
 // A key that puts nothing into the buffer (one pressed with Ctrl held) still
-// cuts a shortcut's pause short.
+// cuts short a shortcut's pause, once the frame that polls it has passed.
 void markKeyPosted();
 // Whether the close key (the close request, a destroyed window) was ever
 // posted: a full buffer or a screen that eats keys must not lose it.

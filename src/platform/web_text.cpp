@@ -1,9 +1,11 @@
 // Key names and address fragments from the browser, in the platform's terms.
 #include "platform/web_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/cp437.h"
+#include "base/numbers.h"
 #include "platform/platform.h"
 
 namespace {
@@ -151,4 +153,27 @@ std::string fragmentFromPlace(std::string_view place) {
     }
   }
   return fragment;
+}
+
+std::string unreadablePlaceMessage(std::string_view place) {
+  constexpr size_t shown = 60; // the log's 100 columns less the text before it
+  std::string text = "Cannot read the place in the address: ";
+  for (size_t i = 0; i < place.size() && i < shown; ++i)
+    text += place[i] >= ' ' && place[i] <= '~' ? place[i] : '?';
+  if (place.size() > shown) text += "...";
+  return text;
+}
+
+bool placeIsReadable(std::string_view place) {
+  for (;;) {
+    const size_t end = std::min(place.find('#'), place.size());
+    const std::string_view part = place.substr(0, end);
+    const size_t comma = part.find(',');
+    int32_t x = 0, y = 0;
+    if (comma == std::string_view::npos || !readExactInteger(part.substr(0, comma), x) ||
+        !readExactInteger(part.substr(comma + 1), y))
+      return false;
+    if (end == place.size()) return true;
+    place.remove_prefix(end + 1);
+  }
 }

@@ -36,6 +36,9 @@ struct Worker {
   bool ended = false; // out of its loop: joining it takes no time
 };
 
+// Shared by the main thread, which queues jobs, takes the outcomes and alone
+// starts and joins `thread`, and the writer thread, which takes the jobs:
+// every other field only under `lock`.
 struct ShotWriter {
   std::mutex lock;
   std::condition_variable changed; // a job queued, encoded or written

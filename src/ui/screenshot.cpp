@@ -19,9 +19,15 @@ std::string nextScreenshotName() {
   return "shots/shot" + std::to_string(n) + ".png";
 }
 
+static ShotHandOver shotHandOver = nullptr;
+
+void setShotHandOver(ShotHandOver handOver) { shotHandOver = handOver; }
+
+// Reported on the game's thread once the file is whole, so a hand-over
+// reads the finished picture.
 static void reportShot(const ShotOutcome& outcome) {
-  addMessage(outcome.error ? "Screenshot not saved: " + fileErrorText(outcome.error)
-                           : "Screenshot saved to " + outcome.written);
+  if (outcome.error) return addMessage("Screenshot not saved: " + fileErrorText(outcome.error));
+  addMessage(shotHandOver ? shotHandOver(outcome.written) : "Screenshot saved to " + outcome.written);
 }
 
 void takeScreenshot() {

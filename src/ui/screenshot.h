@@ -10,6 +10,12 @@ std::string nextScreenshotName();
 // when the name is taken. Refused, with a message, while pendingShotLimit
 // shots are being written.
 void takeScreenshot();
+// Where the player cannot open the shots folder (the browser), each file
+// written is handed on: the function takes the file's name and returns the
+// message saying where the picture went. nullptr, the default: the message
+// names the file.
+using ShotHandOver = std::string (*)(const std::string& written);
+void setShotHandOver(ShotHandOver handOver);
 // Says in the message log, for each shot finished since the last call,
 // which file was written or why none was. Called once a frame.
 void reportScreenshots();

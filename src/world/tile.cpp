@@ -1,6 +1,7 @@
 // Name interning, the drawing of glyphs and tiles, and their colour shifts.
 #include "world/tile.h"
 
+#include <mutex>
 #include <unordered_set>
 
 #include "base/numbers.h"
@@ -14,14 +15,28 @@ struct NameHash {
   using is_transparent = void;
   size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
+
+// The name pool. Any thread may intern a name, under `lock`; the texts it
+// holds never move or change, so a Name reads its text without the lock.
+// Names are few and live for the whole run; the set never shrinks.
+struct NamePool {
+  std::mutex lock;
+  std::unordered_set<std::string, NameHash, std::equal_to<>> texts;
+};
+// Made on first use, since Names in statics of other files are made before
+// this file's statics may be; never destroyed, since they outlive them too.
+NamePool& namePool() {
+  static NamePool& pool = *new NamePool;
+  return pool;
+}
 } // namespace
 
 Name::Name(std::string_view text) {
   if (text.empty()) return;
-  // Names are few and live for the whole run; the set never shrinks.
-  static auto* pool = new std::unordered_set<std::string, NameHash, std::equal_to<>>();
-  auto found = pool->find(text);
-  if (found == pool->end()) found = pool->emplace(text).first;
+  NamePool& pool = namePool();
+  std::lock_guard<std::mutex> hold(pool.lock);
+  auto found = pool.texts.find(text);
+  if (found == pool.texts.end()) found = pool.texts.emplace(text).first;
   text_ = &*found;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gen/planet_prebuild.h"
+#include "gen/planet_progress.h"
 #include "planet_fixture.h"
 
 namespace {
@@ -43,6 +44,7 @@ struct Entered {
 };
 
 Entered entered() {
+  finishPlanetMap();
   Entered e{planetMap.columns, planetMap.rows, {planetMap.cells.begin(), planetMap.cells.end()}, {}};
   for (int i = 0; i < 1000; ++i) e.next.push_back(uniformRandom());
   return e;
@@ -92,9 +94,9 @@ TEST_F(PlanetPrebuild, InstallsTheMapAndDrawsOfABuildAtEntry) {
   }
 }
 
-// The widest giant takes long enough that the entry surely comes first and
-// must wait for the build.
-TEST_F(PlanetPrebuild, AnEntryBeforeTheBuildEndsWaitsForIt) {
+// The widest giant takes long enough that the entry surely comes first: it
+// takes the build over instead of waiting for it.
+TEST_F(PlanetPrebuild, AnEntryBeforeTheBuildEndsTakesItOver) {
   const Body p = makePlanet(1, 65536, 6);
   planet = p;
   inTheStarSystem();

@@ -6,6 +6,7 @@
 
 #include "gen/planet.h"
 #include "gen/planet_prebuild.h"
+#include "gen/planet_progress.h"
 #include "nav/levels.h"
 #include "nav_fixture.h"
 
@@ -37,6 +38,7 @@ struct OrbitEntryForeseen : NavTest {
     else step({KeySpace});
     EXPECT_EQ(worldState.level, Orbit);
     EXPECT_EQ(planetPrebuildsInstalled(), installed + (foreseen ? 1 : 0));
+    finishPlanetMap();
     Entry e{planetMap.columns, planetMap.rows, {planetMap.cells.begin(), planetMap.cells.end()}, {}};
     for (int i = 0; i < 1000; ++i) e.next.push_back(uniformRandom());
     return e;

@@ -116,6 +116,28 @@ TEST_F(ScreenshotInDirectory, ARepeatedNumberNeverReplacesAPicture) {
   EXPECT_NE(pictures[1], pictures[2]);
 }
 
+std::string handedOver;
+std::string sayDownloaded(const std::string& written) {
+  handedOver = readWhole(written);
+  return "Screenshot downloaded as " + written.substr(6);
+}
+
+// The browser hands each finished file to a download; the message is the
+// hand-over's, and the file it is given is the whole picture.
+TEST_F(ScreenshotInDirectory, AHandOverGetsTheFinishedFileAndSaysWhereItWent) {
+  ASSERT_EQ(mkdir("shots", 0755), 0);
+  const std::string name = nameForSeed(7);
+  setShotHandOver(sayDownloaded);
+  handedOver.clear();
+  reseedRandom(7);
+  takeScreenshot();
+  finishScreenshots();
+  setShotHandOver(nullptr);
+  EXPECT_EQ(messageLog.lines[1], "Screenshot downloaded as " + name.substr(6));
+  EXPECT_EQ(handedOver, readWhole(name));
+  EXPECT_EQ(handedOver.compare(1, 3, "PNG"), 0);
+}
+
 // A page different for each seed: a background colour and a band of noise,
 // small enough to compress quickly.
 void drawNoisyPage(uint32_t seed) {

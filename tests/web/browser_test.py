@@ -8,6 +8,7 @@ SITE_DIR holds the built site (build-web/site/), REFERENCE_TOOL is
 web_reference from the native build."""
 import base64
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -151,8 +152,7 @@ class BrowserTest(unittest.TestCase):
     def open_game(self, fragment=''):
         """A fresh load of the page, past the title screen with a key."""
         d = self.driver
-        d.get('about:blank')
-        d.get(self.url + fragment)
+        self.load_page(fragment)
         # The game names the window once it opens it, before the title.
         self.wait_until(lambda: d.title == 'Quorvane Client', 'the window to open')
         d.find_element('id', 'screen').click()
@@ -204,6 +204,113 @@ class BrowserTest(unittest.TestCase):
         self.assert_canvas_becomes(self.start_page, 'start view')
         self.assertEqual(self.hash(), '#4194312,4194292')
 
+    def shown(self, element_id):
+        return self.driver.execute_script(
+            'const e = document.getElementById(arguments[0]);'
+            'return !!e && !e.hidden && e.getClientRects().length > 0 ? e.innerText : null', element_id)
+
+    def load_page(self, fragment=''):
+        d = self.driver
+        d.get('about:blank')
+        d.get(self.url + fragment)
+
+    def test_loading_bar_counts_the_module_then_the_game_starts(self):
+        d = self.driver
+        d.execute_cdp_cmd('Network.enable', {})
+        d.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
+        # About four seconds for the module, so the bar is seen moving.
+        d.execute_cdp_cmd('Network.emulateNetworkConditions', {
+            'offline': False, 'latency': 0, 'downloadThroughput': 200000, 'uploadThroughput': 200000})
+        # Every text the bar's line shows, recorded by the page as it changes.
+        recorder = d.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': """
+            window.loadingTexts = [];
+            new MutationObserver(() => {
+              const e = document.getElementById('loading-text'), seen = window.loadingTexts;
+              if (e && seen[seen.length - 1] !== e.textContent) seen.push(e.textContent);
+            }).observe(document, {subtree: true, childList: true, characterData: true});"""})
+        try:
+            self.load_page()
+            self.wait_until(lambda: d.title == 'Quorvane Client', 'the game to start', timeout=60)
+            seen = [t for t in d.execute_script('return window.loadingTexts') if t != 'Loading the game…']
+        finally:
+            d.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', recorder)
+            d.execute_cdp_cmd('Network.emulateNetworkConditions', {
+                'offline': False, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1})
+            d.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': False})
+            d.execute_cdp_cmd('Network.disable', {})
+        counts = [re.fullmatch(r'Loading the game: (\d+\.\d) of (\d+\.\d) MB', t) for t in seen]
+        self.assertTrue(all(counts[:-1]) and seen[-1] == 'Starting…', seen)
+        loaded = [float(m.group(1)) for m in counts[:-1]]
+        self.assertEqual(loaded, sorted(loaded), 'the count went back')
+        self.assertTrue(any(0 < n < float(counts[0].group(2)) for n in loaded), 'no part-way count: %s' % seen)
+        self.assertIsNone(self.shown('loading'))
+        self.assertIsNone(self.shown('panel'))
+
+    def test_a_blocked_module_shows_a_panel_not_a_black_page(self):
+        d = self.driver
+        d.execute_cdp_cmd('Network.enable', {})
+        try:
+            for blocked, names in [('*quorvane.wasm', 'quorvane.wasm'), ('*quorvane.js', 'quorvane.js')]:
+                with self.subTest(blocked=blocked):
+                    d.execute_cdp_cmd('Network.setBlockedURLs', {'urls': [blocked]})
+                    self.load_page()
+                    text = self.wait_until(lambda: self.shown('panel'), 'the error panel')
+                    self.assertIn('The game could not be downloaded', text)
+                    self.assertIn(names, text)
+                    self.assertIsNone(self.shown('loading'))
+        finally:
+            d.execute_cdp_cmd('Network.setBlockedURLs', {'urls': []})
+            d.execute_cdp_cmd('Network.disable', {})
+
+    def test_without_javascript_the_page_says_so(self):
+        d = self.driver
+        d.execute_cdp_cmd('Emulation.setScriptExecutionDisabled', {'value': True})
+        try:
+            self.load_page()
+            text = d.find_element('tag name', 'body').text
+        finally:
+            d.execute_cdp_cmd('Emulation.setScriptExecutionDisabled', {'value': False})
+        self.assertIn('JavaScript is off', text)
+
+    def test_help_line_names_the_keys_and_the_address(self):
+        self.open_game()
+        text = self.shown('help')
+        for words in ['F1', 'the controls', 'T', 'the console', 'address']:
+            self.assertIn(words, text)
+
+    def test_an_unreadable_address_starts_at_the_start_and_says_so(self):
+        self.open_game('#garbage')
+        self.assert_canvas_becomes(reference_page('garbage'), 'start view with the message')
+        self.assertEqual(self.hash(), '#4194312,4194292')
+
+    def test_alt_enter_and_the_button_toggle_fullscreen(self):
+        self.open_game()
+        d = self.driver
+        fullscreen = lambda: d.execute_script('return document.fullscreenElement !== null')
+        self.press(Keys.ALT, Keys.ENTER, hold=0.1)
+        self.wait_until(fullscreen, 'fullscreen after Alt+Enter', timeout=10)
+        self.press(Keys.ALT, Keys.ENTER, hold=0.1)
+        self.wait_until(lambda: not fullscreen(), 'fullscreen left after Alt+Enter', timeout=10)
+        d.find_element('id', 'fullscreen').click()
+        self.wait_until(fullscreen, 'fullscreen after the button', timeout=10)
+        d.execute_script('document.exitFullscreen()')
+        self.wait_until(lambda: not fullscreen(), 'fullscreen left', timeout=10)
+        # The Enter of the chords reached the game as nothing: the view is the start's.
+        self.assert_canvas_becomes(self.start_page, 'start view')
+
+    def test_escape_ends_the_game_and_any_key_plays_again_without_a_reload(self):
+        self.open_game()
+        d = self.driver
+        d.execute_script('window.sameDocument = true')
+        self.press(Keys.ESCAPE)
+        text = self.wait_until(lambda: self.shown('ended'), 'the ended overlay')
+        self.assertIn('Game ended — Play again', text)
+        ActionChains(d).send_keys('x').perform()
+        self.wait_until(lambda: self.shown('ended') is None, 'the overlay to go')
+        ActionChains(d).send_keys('q').perform()  # past the new game's title
+        self.assert_canvas_becomes(self.start_page, 'start view of the new game')
+        self.assertTrue(d.execute_script('return window.sameDocument === true'))
+
     def test_page_is_isolated_and_the_build_folder_unreachable(self):
         self.open_game()
         d = self.driver
@@ -230,18 +337,37 @@ class BrowserTest(unittest.TestCase):
                             'the coordinates did not change')
         self.assertGreater(differing_pixels(moved, self.start_page), 1000, 'the view did not move')
 
+    def download_shot(self):
+        """F10, and the name of the one new file in the downloads."""
+        before = set(os.listdir(self.downloads))
+        ActionChains(self.driver).send_keys(Keys.F10).perform()
+        new = self.wait_until(lambda: [n for n in set(os.listdir(self.downloads)) - before
+                                       if n.endswith('.png')], 'the screenshot download')
+        self.assertEqual(len(new), 1, new)
+        time.sleep(0.5)  # the download is renamed into place once complete
+        return new[0]
+
     def test_f10_downloads_the_windows_picture(self):
         self.open_game()
         self.assert_canvas_becomes(self.start_page, 'start view')
-        ActionChains(self.driver).send_keys(Keys.F10).perform()
-        names = self.wait_until(lambda: [n for n in os.listdir(self.downloads)
-                                         if n.startswith('shot') and n.endswith('.png')],
-                                'the screenshot download')
-        self.assertRegex(names[0], r'^shot\d{5}\.png$')
-        time.sleep(0.5)  # the download is renamed into place once complete
-        with open(os.path.join(self.downloads, names[0]), 'rb') as f:
+        name = self.download_shot()
+        self.assertRegex(name, r'^shot\d{5}(-\d+)?\.png$')
+        with open(os.path.join(self.downloads, name), 'rb') as f:
             picture = decode_png(f.read())
         self.assertEqual(differing_pixels(picture, self.start_page), 0)
+
+    def test_two_f10s_across_a_reload_give_two_names(self):
+        # The first F10 after start-up draws the same number every time, so
+        # only the kept names tell the second load it is taken.
+        names = []
+        for _ in range(2):
+            self.open_game()
+            self.assert_canvas_becomes(self.start_page, 'start view')
+            names.append(self.download_shot())
+        for name in names:
+            self.assertRegex(name, r'^shot\d{5}(-\d+)?\.png$')  # not renamed by the browser
+        self.assertNotEqual(names[0], names[1])
+        self.assertEqual(names[0].split('-')[0].split('.')[0], names[1].split('-')[0].split('.')[0])
 
     def test_stored_bookmark_survives_a_reload(self):
         self.open_game('#' + SYSTEM)
@@ -267,6 +393,22 @@ class BrowserTest(unittest.TestCase):
         self.press(Keys.ENTER)  # carries out the pasted-to line
         self.wait_until(lambda: self.hash() == '#' + SYSTEM, 'the goto of the pasted line')
         self.assert_canvas_becomes(self.system_page, 'star system reached by the console')
+
+    def test_where_offers_the_place_and_a_paste_lands_once(self):
+        self.open_game('#' + SYSTEM)
+        self.assert_canvas_becomes(self.system_page, 'star system')
+        self.press('t')
+        ActionChains(self.driver).send_keys('/where').pause(1.0).perform()
+        self.press(Keys.ENTER)
+        self.wait_until(lambda: self.clipboard() == SYSTEM, 'the place offered, not %r' % self.clipboard())
+        time.sleep(0.6)  # the action timer T restarted
+        self.press('t')  # the command emptied the line
+        ActionChains(self.driver).send_keys('a').pause(0.5).perform()
+        self.clipboard('XYZ')
+        self.press(Keys.CONTROL, 'v')
+        self.press(Keys.CONTROL, 'c')
+        self.wait_until(lambda: self.clipboard() != 'XYZ', 'the copy of the pasted-to line')
+        self.assertEqual(self.clipboard(), 'aXYZ')
 
 
 if __name__ == '__main__':

@@ -1,6 +1,7 @@
 // The native game's page for the browser test to compare the canvas with:
 // the headless platform past the title, optionally at a place, after enough
-// frames for the view to settle, written as raw R, G, B, A bytes.
+// frames for the view to settle, written as raw R, G, B, A bytes. A place
+// that cannot be read is reported in the log, as the page reports it.
 //   web_reference OUTPUT [PLACE]
 #include <cstdio>
 #include <string>
@@ -10,6 +11,8 @@
 #include "nav/location.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "platform/web_text.h"
+#include "ui/messages.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -19,7 +22,9 @@ int main(int argc, char** argv) {
   usePlatform(headlessBackend());
   postKey("q"); // passes the title, as the browser test's key does
   if (startGame({"quorvane"}, stdout, stderr) >= 0) return 1;
-  if (argc > 2 && !gotoLocation(argv[2], gameLoop.craft, gameLoop.view)) return 1;
+  // A place the page cannot read leaves the start view and says so.
+  if (argc > 2 && !(placeIsReadable(argv[2]) && gotoLocation(argv[2], gameLoop.craft, gameLoop.view)))
+    addMessage(unreadablePlaceMessage(argv[2]));
   for (int frame = 0; frame < 300; ++frame) {
     advanceHeadlessClock(0.02);
     runFrame();

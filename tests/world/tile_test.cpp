@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -64,6 +67,24 @@ TEST(Name, InternedCopiesCompareByText) {
   Glyph copy = g;
   g.name = "rock";
   EXPECT_EQ(copy.name.str(), "tundra-like vegetation");
+}
+
+// The pool once had no lock: threads interning at once could corrupt it or
+// store one text twice.
+TEST(Name, ThreadsInterningAtOnceShareOneText) {
+  constexpr int threads = 4, names = 2000;
+  std::vector<std::vector<Name>> made(threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&made, t] {
+      for (int i = 0; i < names; ++i) made[size_t(t)].emplace_back("pooled " + std::to_string(i));
+    });
+  for (std::thread& worker : workers) worker.join();
+  for (int i = 0; i < names; ++i) {
+    const Name one = made[0][size_t(i)];
+    ASSERT_EQ(one.str(), "pooled " + std::to_string(i));
+    for (int t = 1; t < threads; ++t) ASSERT_EQ(made[size_t(t)][size_t(i)], one);
+  }
 }
 
 TEST(DrawTile, DrawsOnlyLayersWithASymbol) {

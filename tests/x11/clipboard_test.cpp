@@ -2,6 +2,8 @@
 // xclip and xsel paste the game's offers, the game pastes theirs, and
 // misbehaving owners and requestors cost at most about a second.
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,7 +15,9 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/platform.h"
 #include "platform/x11/clipboard.h"
+#include "platform/x11/x11.h"
 #include "support/paste_rows.h"
 #include "x11/hostile_owner.h"
 #include "x11/peer_programs.h"
@@ -301,6 +305,30 @@ TEST_F(ClipboardBridge, LosingTheServerEndsOnlyTheBridgesConnections) {
   Clock::time_point start = Clock::now();
   x11ClipboardShutdown();
   EXPECT_LT(secondsSince(start), 1.0);
+}
+
+// Each window open once put the window's error handler over the bridge's:
+// the serving threads then ran it while the main thread reset the window's
+// record, and errors of other connections stopped reaching their handler.
+TEST_F(ClipboardBridge, WindowReopensKeepOneHandlerChain) {
+  ASSERT_EQ(x11ClipboardSet("abc", selectionClipboard), 1);
+  usePlatform(x11Backend());
+  for (int i = 0; i < 3; ++i) {
+    std::string error;
+    ASSERT_TRUE(openWindow("Handler Test", error)) << error;
+    ASSERT_TRUE(sendRequestsForVanishedWindows("CLIPBOARD")); // errors on a serving thread
+    closeWindow();
+  }
+  EXPECT_EQ(xclipOutput("STRING"), "abc");
+
+  // An error on a connection of no one's goes down the chain to the fixture.
+  Display* other = XOpenDisplay(server->display().c_str());
+  ASSERT_NE(other, nullptr);
+  XDestroyWindow(other, XAllocID(other)); // an id never created: BadWindow
+  XSync(other, False);
+  XCloseDisplay(other);
+  EXPECT_EQ(escapedXErrors(), errorsBefore + 1);
+  errorsBefore = escapedXErrors(); // that one was the test's own
 }
 
 }  // namespace

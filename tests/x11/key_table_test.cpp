@@ -494,8 +494,9 @@ std::string lineOf(const Pixels& p) {
 void pingTyped(Session& s) {
   openConsole(s);
   for (size_t n = lineOf(s.shot()).size(); n > 0; --n) {
+    sleepSeconds(0.6); // the erase repeat's half second, since the last erase too
     s.tap("BackSpace");
-    sleepSeconds(0.6); // the erase repeat's half second
+    s.waitFor([n](const Pixels& p) { return lineOf(p).size() < n; }, 5);
   }
   ASSERT_EQ(lineOf(s.shot()), "");
   s.game->type("/ping");

@@ -43,8 +43,12 @@ void webPresent(const Page& page) {
   putCanvasImage(canvasBytes.data());
 }
 
+// The page drops its loading bar once the window is open.
+EM_JS(void, pageOpened, (), { if (Module.shell) Module.shell.opened(); });
+
 bool webOpen(const std::string& title, std::string&) {
   setDocumentTitle(title.c_str());
+  pageOpened();
   return true;
 }
 void webSetTitle(const std::string& title) { setDocumentTitle(title.c_str()); }
@@ -123,6 +127,14 @@ EM_JS(void, replaceFragment, (const char* fragment), {
                        location.pathname + location.search + '#' + UTF8ToString(fragment));
 });
 
+// Page ------------------------------------------------------------------------
+
+EM_JS(void, pageEnded, (), { if (Module.shell) Module.shell.ended(); });
+EM_JS(int, pagePlayAgain, (), { return Module.shell && Module.shell.takePlayAgain() ? 1 : 0; });
+EM_JS(void, pageFailed, (const char* text), {
+  if (Module.shell) Module.shell.failed(UTF8ToString(text));
+});
+
 // Storage --------------------------------------------------------------------
 
 EM_JS(void, mountKept, (const char* directory), {
@@ -157,6 +169,27 @@ EM_JS(void, downloadFile, (const char* path, const char* name), {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), 60000);
+});
+
+// One line a name; a browser that keeps nothing (storage off) keeps none.
+EM_JS(char*, storedNames, (), {
+  let text = "";
+  try {
+    text = localStorage.getItem('quorvane-downloads') || "";
+  } catch (e) {
+  }
+  const size = lengthBytesUTF8(text) + 1;
+  const out = _malloc(size);
+  stringToUTF8(text, out, size);
+  return out;
+});
+
+EM_JS(void, storeName, (const char* name), {
+  try {
+    const kept = localStorage.getItem('quorvane-downloads') || "";
+    localStorage.setItem('quorvane-downloads', kept + UTF8ToString(name) + '\n');
+  } catch (e) {
+  }
 });
 
 // Without a page (the test suites under node) nothing is ever pasted.
@@ -236,3 +269,17 @@ bool keepDirectory(const std::string& directory) {
 void offerDownload(const std::string& path, const std::string& name) {
   downloadFile(path.c_str(), name.c_str());
 }
+
+void showGameEnded() { pageEnded(); }
+bool takePlayAgain() { return pagePlayAgain() != 0; }
+void showStartFailure(const std::string& text) { pageFailed(text.c_str()); }
+
+std::vector<std::string> handedOutNames() {
+  const std::string text = takeString(storedNames());
+  std::vector<std::string> names;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    if (end > start) names.push_back(text.substr(start, end - start));
+  return names;
+}
+
+void rememberHandedOut(const std::string& name) { storeName(name.c_str()); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -26,3 +27,13 @@ bool keepDirectory(const std::string& directory);
 
 // Hands a file to the browser as a download under `name`.
 void offerDownload(const std::string& path, const std::string& name);
+// Names of files handed out as downloads, kept in the browser's storage so
+// that a reload never hands out a name twice; empty where nothing is kept.
+std::vector<std::string> handedOutNames();
+void rememberHandedOut(const std::string& name);
+
+// The page around the game: the game ended (the page offers to play again),
+// whether the player asked to since, and start-up failing with a reason.
+void showGameEnded();
+bool takePlayAgain();
+void showStartFailure(const std::string& text);

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "base/cp437.h"
+#include "platform/x11/errors.h"
 
 namespace {
 
@@ -47,70 +47,24 @@ struct Connection {
   bool usable() const { return display != nullptr && !broken; }
 };
 
-// The bridge's open connections, so that the process-wide error handler can
-// tell the bridge's errors (a requestor window that vanished, a forged
-// request) from anyone else's, which go on to the handler it replaced.
-// The I/O error handler is process-wide too: Xlib's own ends the process.
-struct ConnectionRegistry {
-  std::mutex lock;
-  std::vector<Display*> open;
-  XErrorHandler previous = nullptr;
-  XIOErrorHandler previousIO = nullptr;
-};
-// Never destroyed: a thread may still be inside Xlib when the process exits.
-ConnectionRegistry& registry = *new ConnectionRegistry;
-
-bool isBridgeConnection(Display* display) {
-  return std::find(registry.open.begin(), registry.open.end(), display) != registry.open.end();
-}
-
-int bridgeErrorHandler(Display* display, XErrorEvent* error) {
-  XErrorHandler previous;
-  {
-    std::lock_guard<std::mutex> hold(registry.lock);
-    if (isBridgeConnection(display)) return 0;
-    previous = registry.previous;
-  }
-  return previous != nullptr ? previous(display, error) : 0;
-}
-
-int bridgeIOErrorHandler(Display* display) {
-  XIOErrorHandler previous;
-  {
-    std::lock_guard<std::mutex> hold(registry.lock);
-    if (isBridgeConnection(display)) return 0;
-    previous = registry.previousIO;
-  }
-  return previous != nullptr ? previous(display) : 0;
-}
-
 // Returning from here keeps Xlib from ending the process; the owner of the
 // connection sees `broken` and stops using it.
 void markBroken(Display*, void* connection) {
   static_cast<Connection*>(connection)->broken = true;
 }
 
-void prepareXlib() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    XInitThreads();
-    XErrorHandler previous = XSetErrorHandler(bridgeErrorHandler);
-    XIOErrorHandler previousIO = XSetIOErrorHandler(bridgeIOErrorHandler);
-    std::lock_guard<std::mutex> hold(registry.lock);
-    registry.previous = previous;
-    registry.previousIO = previousIO;
-  });
-}
-
 // Opens the display named by the environment and an unmapped 1 x 1 private
-// window that hears its own property changes.
+// window that hears its own property changes. Its errors (a requestor window
+// that vanished, a forged request) are the bridge's own: the process's
+// handlers (errors.h) keep them from everyone else's.
 bool openConnection(Connection& c) {
-  prepareXlib();
+  installXlibHandlers();
   c.display = XOpenDisplay(nullptr);
   if (c.display == nullptr) return false;
-  {
-    std::lock_guard<std::mutex> hold(registry.lock);
-    registry.open.push_back(c.display);
+  if (!watchBridgeConnection(c.display)) {
+    XCloseDisplay(c.display);
+    c.display = nullptr;
+    return false;
   }
   XSetIOErrorExitHandler(c.display, markBroken, &c);
   Window root = RootWindow(c.display, DefaultScreen(c.display));
@@ -123,8 +77,7 @@ bool openConnection(Connection& c) {
 void closeConnection(Connection& c) {
   if (c.display == nullptr) return;
   XCloseDisplay(c.display);
-  std::lock_guard<std::mutex> hold(registry.lock);
-  registry.open.erase(std::find(registry.open.begin(), registry.open.end(), c.display));
+  forgetBridgeConnection(c.display);
   c.display = nullptr;
 }
 
@@ -187,6 +140,9 @@ struct Server {
   std::atomic<bool> finished{false};
 };
 
+// The bridge's record. The main thread owns it and starts and joins the
+// serving threads; they reach only the fields under `lock`, stopServing and
+// their own Server node.
 struct ClipboardState {
   // Main thread only
   std::optional<std::string> receivedText;

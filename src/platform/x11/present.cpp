@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/draw.h"
+#include "platform/x11/errors.h"
 #include "platform/x11/state.h"
 
 namespace {

@@ -13,6 +13,8 @@
 #include "platform/platform.h"
 #include "platform/scaling.h"
 
+// Main thread only. The Xlib error handlers, which run on any thread, never
+// read it: what they need of the window is copied into xlibWatch (errors.h).
 struct X11State {
   // Connection and window
   Display* display = nullptr;
@@ -83,5 +85,3 @@ void putCompleted(const XEvent& event); // a ShmCompletion: that image is free
 void keyPressed(XKeyEvent& event);
 void keyReleased(XKeyEvent& event);
 
-// x11.cpp
-extern unsigned long xErrorCount(); // errors seen so far on any connection

@@ -16,27 +16,15 @@
 
 #include "platform/x11/state.h"
 #include "platform/x11/clipboard.h"
+#include "platform/x11/errors.h"
 #include "platform/x11/x11.h"
 
 X11State x11;
 
 namespace {
 
-// Errors are counted, never fatal: a failed MIT-SHM attach is seen this way.
-// One that says our window no longer exists means another client destroyed
-// it; the next poll ends the game.
-std::atomic<unsigned long> xErrors{0};
-std::atomic<bool> windowGone{false};
-int countXError(Display* display, XErrorEvent* error) {
-  ++xErrors;
-  if (display == x11.display && x11.window && error->resourceid == x11.window &&
-      (error->error_code == BadWindow || error->error_code == BadDrawable))
-    windowGone = true;
-  return 0;
-}
-
 // Losing the window's own connection ends the game with one clear line;
-// other connections (the clipboard bridge's) are left to their own handlers.
+// the process's I/O error handler leaves that to this exit handler.
 [[noreturn]] void lostDisplay() {
   static const char line[] = "quorvane: lost the connection to the X display\n";
   ssize_t ignored = write(2, line, sizeof line - 1);
@@ -45,10 +33,6 @@ int countXError(Display* display, XErrorEvent* error) {
   // the game's own last work (the pending screenshots) is run by hand.
   if (platform.beforeAbruptExit) platform.beforeAbruptExit();
   _exit(1);
-}
-int onIOError(Display* display) {
-  if (display == x11.display) lostDisplay();
-  return 0;
 }
 void onIOErrorExit(Display*, void*) { lostDisplay(); }
 
@@ -67,6 +51,9 @@ void x11Close() {
   Display* d = x11.display;
   x11 = X11State();
   XCloseDisplay(d);
+  // Only now: errors the close flushes out are still the window's.
+  xlibWatch.window = 0;
+  xlibWatch.display = nullptr;
 }
 
 // XOpenDisplay waits for ever on a server that accepts the connection but
@@ -107,8 +94,7 @@ Display* openDisplayWithin(int seconds, bool& answered) {
 }
 
 bool x11Open(const std::string& title, std::string& error) {
-  static bool threadsReady = XInitThreads() != 0;
-  (void)threadsReady;
+  installXlibHandlers();
   if (x11.display) x11Close();
   const char* name = std::getenv("DISPLAY");
   std::string shownName = name && *name ? name : "(unset)";
@@ -119,9 +105,8 @@ bool x11Open(const std::string& title, std::string& error) {
             shownName;
     return false;
   }
-  windowGone = false;
-  XSetErrorHandler(countXError);
-  XSetIOErrorHandler(onIOError);
+  xlibWatch.windowGone = false;
+  xlibWatch.display = x11.display;
   XSetIOErrorExitHandler(x11.display, onIOErrorExit, nullptr);
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(x11.display, True, &detectable);
@@ -130,6 +115,7 @@ bool x11Open(const std::string& title, std::string& error) {
     x11Close();
     return false;
   }
+  xlibWatch.window = x11.window;
   return true;
 }
 
@@ -148,7 +134,7 @@ void handleEvent(XEvent& event) {
     break;
   case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
   case DestroyNotify:
-    if (event.xdestroywindow.window == x11.window) windowGone = true;
+    if (event.xdestroywindow.window == x11.window) xlibWatch.windowGone = true;
     break;
   case ClientMessage:
     if (event.xclient.message_type == x11.wmProtocols && event.xclient.format == 32 &&
@@ -167,15 +153,14 @@ void x11Poll() {
     handleEvent(event);
   }
   // Another client destroyed the window: end as the close request does, once.
-  if (windowGone && x11.window) {
+  if (xlibWatch.windowGone && x11.window) {
     x11.window = 0;
+    xlibWatch.window = 0;
     postKey(extendedKey(KeyWindowClose));
   }
 }
 
 } // namespace
-
-unsigned long xErrorCount() { return xErrors; }
 
 const PlatformBackend& x11Backend() {
   static const PlatformBackend backend{"x11",           x11Open,         x11SetTitle,
