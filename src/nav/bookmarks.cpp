@@ -99,10 +99,8 @@ int appendLine(const std::string& line, const std::string& fileName) {
 
 int storeBookmark(int d, int32_t cx, int32_t cy) {
   if (d < 1 || d > 9) return 0;
-  const std::string prefix = locationPath(worldState);
-  const std::string cell = std::to_string(cx) + "," + std::to_string(cy);
   std::string& entry = bookmarks.entries[size_t(d)];
-  entry = prefix.empty() ? cell : prefix + "#" + cell;
+  entry = craftPath(worldState, cx, cy);
   return storeInFile(d, entry);
 }
 
