@@ -60,6 +60,8 @@ uint64_t planetMapDraws(const Body& planet, int32_t columns, int32_t rows);
 // for the first of them begin, and moves past the last. Any thread.
 void buildPlanetMapCells(const Body& planet, const PlanetBuildInputs& inputs, int32_t row,
                          int32_t first, int32_t count, Tile* out);
+// The PlanetMap cell of colour (r, g, b): every cell is one of these.
+Tile planetMapBlock(uint8_t r, uint8_t g, uint8_t b);
 // resizePlanetMap for any map.
 void resizePlanetMap(PlanetMap& map, int32_t columns, int32_t rows);
 

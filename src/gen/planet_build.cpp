@@ -274,6 +274,8 @@ bool runBuild(Build& build, int threads) {
 }
 } // namespace
 
+Tile planetMapBlock(uint8_t r, uint8_t g, uint8_t b) { return mapCell(r, g, b); }
+
 uint64_t planetMapDraws(const Body& planet, int32_t columns, int32_t rows) {
   if (planet.kind == 1 || columns <= 0 || rows <= 0) return 0;
   return uint64_t(columns) * uint64_t(rows) * samplesPerCell;

@@ -16,6 +16,7 @@
 
 #include "base/threads.h"
 #include "gen/planet.h"
+#include "gen/planet_cache.h"
 #include "gen/planet_progress.h"
 #include "gen/planet_sample.h"
 #include "noise/noise.h"
@@ -31,6 +32,7 @@ struct Prebuild {
   TerrainClasses classes;
   RandomSequence sequence;
   PlanetMap map;
+  std::vector<uint8_t> colours; // of the finished map, to be kept
   bool built = false;
   std::atomic<bool> cancel{false}, finished{false};
   std::atomic<int32_t> finishedRows{0}; // rows 0 to it - 1 are in `map`
@@ -63,6 +65,7 @@ void runPrebuild(Prebuild& p) {
   inputs.cancel = &p.cancel;
   inputs.finishedRows = &p.finishedRows;
   p.built = buildPlanetMapInto(p.map, p.planet, inputs);
+  if (p.built) p.colours = planetMapColours(p.map);
   p.finished.store(true, std::memory_order_release);
 }
 
@@ -106,6 +109,7 @@ bool installPrebuiltPlanetMap(const Body& planet, int32_t extent) {
   stopPlanetMap();
   ++installed;
   if (p->built) {
+    keepPlanetMap(planetMapKey(planet, extent), std::move(p->colours));
     planetMap = std::move(p->map);
     sharedRandom() = p->sequence;
     return true;

@@ -24,6 +24,7 @@
 
 #include "base/threads.h"
 #include "gen/planet.h"
+#include "gen/planet_cache.h"
 #include "noise/noise.h"
 #include "noise/random.h"
 #include "platform/timers.h"
@@ -40,9 +41,13 @@ struct Completion {
   NoiseTable tables[5]; // 1 to 4: copies, so a reseed of the shared ones meanwhile changes nothing
   TerrainClasses classes;
   int32_t extent = 0, columns = 0, rows = 0, piecesPerRow = 0;
+  int32_t keyExtent = 0; // the extent the entry gave, as the cache compares it
   std::vector<RandomSequence> rowStarts; // terrain: the sequence where each row's draws begin
   std::vector<int32_t> order;            // the pieces as the workers take them
   Tile* cells = nullptr;                 // planetMap's, column-major
+  std::vector<uint8_t> colours;          // the same cells in the kept form
+  std::shared_ptr<const std::vector<uint8_t>> source; // a kept map's: cells are decoded from it
+  bool kept = false;                     // colours handed to the cache
   // Shared with the workers.
   std::unique_ptr<std::atomic<uint8_t>[]> state; // per piece
   std::atomic<int32_t> left{0}, next{0};
@@ -50,9 +55,19 @@ struct Completion {
   std::vector<std::thread> workers;
 };
 
+void joinWorkers(Completion& c) {
+  c.cancel.store(true, std::memory_order_relaxed);
+  for (std::thread& worker : c.workers) worker.join();
+  c.workers.clear();
+}
+
+// At exit the workers are joined, and nothing is kept: the kept maps may be
+// gone already.
 struct Slot {
   std::unique_ptr<Completion> completion;
-  ~Slot() { stopPlanetMap(); }
+  ~Slot() {
+    if (completion) joinWorkers(*completion);
+  }
 };
 Slot slot;
 
@@ -74,6 +89,13 @@ void yieldToTheFrames() {
 void buildPiece(const Completion& c, int32_t piece, Tile* out) {
   const int32_t row = piece / c.piecesPerRow, first = piece % c.piecesPerRow * pieceColumns;
   const int32_t count = std::min(pieceColumns, c.columns - first);
+  if (c.source) {
+    for (int32_t j = 0; j < count; ++j) {
+      const uint8_t* rgb = &(*c.source)[(size_t(first + j) * size_t(c.rows) + size_t(row)) * 3];
+      out[j] = planetMapBlock(rgb[0], rgb[1], rgb[2]);
+    }
+    return;
+  }
   PlanetBuildInputs inputs;
   for (int t = 1; t <= 4; ++t) inputs.noise.table[t] = &c.tables[t];
   inputs.classes = &c.classes;
@@ -92,8 +114,13 @@ void buildClaimed(Completion& c, int32_t piece) {
   Tile built[pieceColumns];
   buildPiece(c, piece, built);
   const int32_t row = piece / c.piecesPerRow, first = piece % c.piecesPerRow * pieceColumns;
-  for (int32_t j = first; j < std::min(first + pieceColumns, c.columns); ++j)
-    c.cells[size_t(j) * size_t(c.rows) + size_t(row)] = built[j - first];
+  for (int32_t j = first; j < std::min(first + pieceColumns, c.columns); ++j) {
+    const size_t cell = size_t(j) * size_t(c.rows) + size_t(row);
+    const Glyph& top = built[j - first].top;
+    c.cells[cell] = built[j - first];
+    if (c.source) continue;
+    c.colours[cell * 3] = top.r, c.colours[cell * 3 + 1] = top.g, c.colours[cell * 3 + 2] = top.b;
+  }
   c.state[size_t(piece)].store(pieceBuilt, std::memory_order_release);
   c.left.fetch_sub(1, std::memory_order_acq_rel);
 }
@@ -135,13 +162,13 @@ void addViewPieces(Completion& c, int64_t m, bool backwards) {
   }
 }
 
-// The first frame's cells come from orbitTile (m = H / 256), which the frame
-// builds itself as it reaches them; the workers begin with the cells
-// planetRotation turns them into from the next frame on (m = H / 128), then
-// meet the frame from the far end of its cells, then take every piece.
+// The first frame's cells come from orbitTile (m = H / 256): the workers
+// take them from the far end while the frame builds them from its start,
+// then take the cells planetRotation turns them into from the next frame
+// on (m = H / 128), then every piece.
 void orderPieces(Completion& c) {
-  addViewPieces(c, c.rows, false);
   addViewPieces(c, c.rows / 2, true);
+  addViewPieces(c, c.rows, false);
   for (int32_t p = 0; p < c.rows * c.piecesPerRow; ++p) c.order.push_back(p);
 }
 
@@ -159,39 +186,38 @@ void startWorkers(Completion& c) {
 }
 } // namespace
 
+void keepCompletedPlanetMap() {
+  Completion* c = slot.completion.get();
+  if (!c || c->kept || c->left.load(std::memory_order_acquire) != 0) return;
+  keepPlanetMap(planetMapKey(c->planet, c->keyExtent), std::move(c->colours));
+  c->kept = true;
+}
+
 void stopPlanetMap() {
   if (!slot.completion) return;
-  Completion& c = *slot.completion;
-  c.cancel.store(true, std::memory_order_relaxed);
-  for (std::thread& worker : c.workers) worker.join();
+  keepCompletedPlanetMap();
+  joinWorkers(*slot.completion);
   spot = SpotPiece();
   slot.completion.reset();
 }
 
-void completePlanetMap(const Body& planet, int32_t extent, int32_t builtRows) {
-  stopPlanetMap();
-  RandomSequence& shared = sharedRandom();
-  const int32_t columns = planetMap.columns, rows = planetMap.rows;
-  if (planet.kind == 0 || columns == 0 || rows == 0) return;
+namespace {
+// The record of a completion of planetMap, as big as the planet's map now.
+std::unique_ptr<Completion> newCompletion(const Body& planet, int32_t extent) {
   auto c = std::make_unique<Completion>();
   c->planet = planet;
-  for (int t = 1; t <= 4; ++t) c->tables[t] = noiseTable(t);
-  c->classes = terrainClasses;
   c->extent = planet.kind == 1 ? extent : 0;
-  c->columns = columns;
-  c->rows = rows;
-  c->piecesPerRow = (columns + pieceColumns - 1) / pieceColumns;
+  c->keyExtent = extent;
+  c->columns = planetMap.columns;
+  c->rows = planetMap.rows;
+  c->piecesPerRow = (c->columns + pieceColumns - 1) / pieceColumns;
   c->cells = planetMap.cells.data();
-  const uint64_t rowDraws = planetMapDraws(planet, columns, 1);
-  if (rowDraws > 0) {
-    c->rowStarts.reserve(size_t(rows));
-    for (int32_t i = 0; i < rows; ++i) {
-      c->rowStarts.push_back(shared);
-      skipDraws(shared, rowDraws);
-    }
-  }
-  const int32_t pieces = rows * c->piecesPerRow;
-  const int32_t done = std::clamp(builtRows, 0, rows) * c->piecesPerRow;
+  return c;
+}
+
+void startCompletion(std::unique_ptr<Completion> c, int32_t builtRows) {
+  const int32_t pieces = c->rows * c->piecesPerRow;
+  const int32_t done = std::clamp(builtRows, 0, c->rows) * c->piecesPerRow;
   c->state = std::make_unique<std::atomic<uint8_t>[]>(size_t(pieces));
   for (int32_t p = 0; p < done; ++p) c->state[size_t(p)].store(pieceBuilt, std::memory_order_relaxed);
   c->left.store(pieces - done, std::memory_order_relaxed);
@@ -199,6 +225,40 @@ void completePlanetMap(const Body& planet, int32_t extent, int32_t builtRows) {
   orderPieces(*c);
   slot.completion = std::move(c);
   startWorkers(*slot.completion);
+}
+} // namespace
+
+void completePlanetMap(const Body& planet, int32_t extent, int32_t builtRows) {
+  stopPlanetMap();
+  if (planet.kind == 0 || planetMap.columns == 0 || planetMap.rows == 0) return;
+  auto c = newCompletion(planet, extent);
+  for (int t = 1; t <= 4; ++t) c->tables[t] = noiseTable(t);
+  c->classes = terrainClasses;
+  // The rows built already; the rest is filled in piece by piece.
+  if (builtRows > 0) c->colours = planetMapColours(planetMap);
+  else c->colours.assign(planetMap.cells.size() * 3, 0);
+  RandomSequence& shared = sharedRandom();
+  const uint64_t rowDraws = planetMapDraws(planet, c->columns, 1);
+  if (rowDraws > 0) {
+    c->rowStarts.reserve(size_t(c->rows));
+    for (int32_t i = 0; i < c->rows; ++i) {
+      c->rowStarts.push_back(shared);
+      skipDraws(shared, rowDraws);
+    }
+  }
+  startCompletion(std::move(c), builtRows);
+}
+
+void decodePlanetMap(const Body& planet, int32_t extent,
+                     std::shared_ptr<const std::vector<uint8_t>> colours) {
+  stopPlanetMap();
+  resizePlanetMap(planet.width / planetBlock, planet.height / planetBlock);
+  skipDraws(sharedRandom(), planetMapDraws(planet, planetMap.columns, planetMap.rows));
+  if (!colours || colours->size() != planetMap.cells.size() * 3) return;
+  auto c = newCompletion(planet, extent);
+  c->source = std::move(colours);
+  c->kept = true;
+  startCompletion(std::move(c), 0);
 }
 
 void enterPlanetMap(const Body& planet, int32_t extent) {

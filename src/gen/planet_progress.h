@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "gen/star_system.h"
 #include "world/tile.h"
@@ -17,6 +19,9 @@
 void completePlanetMap(const Body& planet, int32_t extent, int32_t builtRows);
 // The same for an empty map of `planet`'s size.
 void enterPlanetMap(const Body& planet, int32_t extent);
+// The same from a kept map's colours (planet_cache.h): decoding, not building.
+void decodePlanetMap(const Body& planet, int32_t extent,
+                     std::shared_ptr<const std::vector<uint8_t>> colours);
 // Cell (column, row) of planetMap, inside it; built here and now when it is
 // not built yet. Main thread.
 Tile planetMapCell(int32_t column, int32_t row);
@@ -26,3 +31,5 @@ void finishPlanetMap();
 // Whatever replaces planetMap calls this first.
 void stopPlanetMap();
 bool planetMapComplete(); // also true when no completion was started
+// Once complete, the map goes to the kept maps (planet_cache.h). Every step.
+void keepCompletedPlanetMap();

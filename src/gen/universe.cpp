@@ -2,7 +2,9 @@
 #include "gen/universe.h"
 
 #include "gen/planet.h"
+#include "gen/planet_cache.h"
 #include "gen/planet_prebuild.h"
+#include "gen/planet_progress.h"
 #include "gen/planet_sample.h"
 #include "gen/surface.h"
 #include "noise/noise.h"
@@ -10,7 +12,9 @@
 #include "world/tables.h"
 
 void resetUniverse() {
-  cancelPlanetPrebuild(); // first: its thread reads the ramp values
+  cancelPlanetPrebuild(); // first: their threads read the ramp values
+  stopPlanetMap();
+  clearPlanetMapCache();
   resetRandom();
   fillRampValues();
   resetNoiseTables();

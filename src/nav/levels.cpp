@@ -9,6 +9,7 @@
 #include "gen/galaxy.h"
 #include "noise/noise.h"
 #include "gen/planet.h"
+#include "gen/planet_cache.h"
 #include "gen/planet_prebuild.h"
 #include "gen/planet_progress.h"
 #include "noise/random.h"
@@ -84,6 +85,10 @@ void enterOrbitRecords(const Body& body) {
   planet = body;
   setUpPlanet(planet);
   const int32_t extent = worldState.interstellar.extent;
+  if (installKeptPlanetMap(planet, extent)) {
+    cancelPlanetPrebuild();
+    return;
+  }
   if (installPrebuiltPlanetMap(planet, extent)) return;
   cancelPlanetPrebuild();
   enterPlanetMap(planet, extent);
@@ -301,10 +306,14 @@ static int nearestPlanet(const StarSystem& system, double x, double y) {
 }
 
 void foreseeOrbitEntry(const Ship& ship) {
+  keepCompletedPlanetMap();
   if (worldState.level != SolarSystem) {
     cancelPlanetPrebuild(); // an orbit entered has taken its map already
     return;
   }
   int i = nearestPlanet(worldState.starSystem, ship.x, ship.y);
-  if (i >= 0) prebuildPlanetMap(worldState.starSystem.bodies[i], worldState.interstellar.extent);
+  if (i < 0) return;
+  const Body& planet = worldState.starSystem.bodies[i];
+  const int32_t extent = worldState.interstellar.extent;
+  if (!planetMapKept(planetMapKey(planet, extent))) prebuildPlanetMap(planet, extent);
 }

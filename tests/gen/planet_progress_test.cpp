@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/threads.h"
 #include "gen/planet_prebuild.h"
 #include "gen/planet_progress.h"
 #include "planet_fixture.h"
@@ -108,6 +109,7 @@ TEST_F(ThreadedPlanetMapCompletion, EqualsTheMapBuiltAtEntryForEveryKind) {
 // The entry comes at some moment of a build started ahead: it takes the
 // rows already built and has the rest completed, never waiting for the build.
 TEST_F(ThreadedPlanetMapCompletion, TakesOverABuildStartedAheadAtAnyMoment) {
+  if (!threadsAvailable) GTEST_SKIP() << "no thread to build ahead on";
   std::mt19937 moments(4321);
   for (const Kind& k : kinds) {
     const Body p = makePlanet(k.kind, k.width, k.palette);

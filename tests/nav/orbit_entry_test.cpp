@@ -87,3 +87,24 @@ TEST_F(OrbitEntryForeseen, LeavingTheSystemGivesTheBuildUp) {
   EXPECT_FALSE(planetPrebuildRunning());
   EXPECT_FALSE(installPrebuiltPlanetMap(p->body, worldState.interstellar.extent));
 }
+
+// Back in the same orbit, the map kept from the first visit is taken: no
+// build ahead, the same cells and the same draws after.
+TEST_F(OrbitEntryForeseen, ComingBackTakesTheKeptMap) {
+  const auto& p = giantPlanet();
+  ASSERT_TRUE(p);
+  const Entry first = enter(*p, false, false);
+  step({}); // the finished map is kept
+  step({KeyCtrl, KeyX});
+  ASSERT_EQ(worldState.level, SolarSystem);
+  step({});
+  EXPECT_FALSE(planetPrebuildRunning());
+  const uint64_t installed = planetPrebuildsInstalled();
+  step({KeySpace});
+  ASSERT_EQ(worldState.level, Orbit);
+  EXPECT_EQ(planetPrebuildsInstalled(), installed);
+  finishPlanetMap();
+  Entry again{planetMap.columns, planetMap.rows, {planetMap.cells.begin(), planetMap.cells.end()}, {}};
+  for (int i = 0; i < 1000; ++i) again.next.push_back(uniformRandom());
+  expectSameEntry(first, again);
+}

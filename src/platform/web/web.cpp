@@ -10,28 +10,46 @@
 
 #include "base/cp437.h"
 #include "platform/clipboard.h"
+#include "platform/shrink.h"
 #include "platform/web_text.h"
 
 namespace {
 
 // Canvas ---------------------------------------------------------------------
 
-EM_JS(void, putCanvasImage, (const uint8_t* rgba), {
+// The canvas takes the size of the picture it is given.
+EM_JS(void, putCanvasImage, (const uint8_t* rgba, int width, int height), {
   const page = Module.page;
-  if (!page.context) {
-    page.context = Module.canvas.getContext('2d', {alpha : false});
-    page.image = page.context.createImageData(1024, 768);
+  if (!page.context) page.context = Module.canvas.getContext('2d', {alpha : false});
+  if (!page.image || page.image.width != width || page.image.height != height) {
+    Module.canvas.width = width;
+    Module.canvas.height = height;
+    page.image = page.context.createImageData(width, height);
   }
-  page.image.data.set(HEAPU8.subarray(rgba, rgba + 1024 * 768 * 4));
+  page.image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
   page.context.putImageData(page.image, 0, 0);
+});
+
+// The canvas size the page asks for: the page's own, or smaller.
+EM_JS(int, shownSize, (), {
+  const size = Module.page.shownSize();
+  return size[0] * 4096 + size[1];
 });
 
 EM_JS(void, setDocumentTitle, (const char* title), { document.title = UTF8ToString(title); });
 
 // Canvas bytes are R, G, B, A in memory order; the page's pixels 0xAARRGGBB.
 std::vector<uint8_t> canvasBytes(static_cast<size_t>(screenWidth) * screenHeight * 4);
+ShrinkPlan shrinkPlan;
 
 void webPresent(const Page& page) {
+  const int size = shownSize(), width = size / 4096, height = size % 4096;
+  if (width < screenWidth || height < screenHeight) {
+    if ((width != shrinkPlan.width || height != shrinkPlan.height) && !planShrink(shrinkPlan, width, height))
+      return;
+    shrinkPage(shrinkPlan, page.pixels.data(), canvasBytes.data());
+    return putCanvasImage(canvasBytes.data(), width, height);
+  }
   uint8_t* out = canvasBytes.data();
   for (uint32_t p : page.pixels) {
     out[0] = static_cast<uint8_t>(p >> 16);
@@ -40,7 +58,7 @@ void webPresent(const Page& page) {
     out[3] = 0xFF;
     out += 4;
   }
-  putCanvasImage(canvasBytes.data());
+  putCanvasImage(canvasBytes.data(), screenWidth, screenHeight);
 }
 
 // The page drops its loading bar once the window is open.
