@@ -369,6 +369,36 @@ class BrowserTest(unittest.TestCase):
         finally:
             d.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
 
+    def test_one_frame_a_display_frame_and_none_while_hidden(self):
+        self.open_game()
+        d = self.driver
+        self.assert_canvas_becomes(self.start_page, 'start view')
+        # Every frame asks the page for the canvas size: count those asks,
+        # the display's frames, and the frames while the tab is hidden.
+        d.execute_script("""
+            window.counts = {frames: 0, display: 0, hidden: []};
+            const ask = Module.page.shownSize;
+            Module.page.shownSize = () => { counts.frames++; return ask(); };
+            const tick = () => { counts.display++; requestAnimationFrame(tick); };
+            requestAnimationFrame(tick);
+            document.addEventListener('visibilitychange', () =>
+              counts.hidden.push([document.hidden, counts.frames, performance.now()]));""")
+        time.sleep(2)
+        counts = d.execute_script('return counts')
+        self.assertGreater(counts['frames'], 10)
+        self.assertLessEqual(counts['frames'], counts['display'] + 2)  # uncapped it drew ~150 a second
+        original = d.current_window_handle
+        d.switch_to.new_window('tab')  # hides the game's tab
+        time.sleep(1.5)
+        d.close()
+        d.switch_to.window(original)
+        hidden = self.wait_until(lambda: len(d.execute_script('return counts.hidden')) >= 2 and
+                                 d.execute_script('return counts.hidden'), 'the tab hidden and shown')
+        (went, at_hide, hide_time), (back, at_show, show_time) = hidden[:2]
+        self.assertEqual((went, back), (True, False))
+        self.assertGreater(show_time - hide_time, 1000)
+        self.assertLessEqual(at_show - at_hide, 1, 'frames ran in a hidden tab')
+
     def test_page_is_isolated_and_the_build_folder_unreachable(self):
         self.open_game()
         d = self.driver
