@@ -38,7 +38,7 @@ quorvane_web_test(world LIBS quorvane_world FILTER --gtest_filter=-Name.ThreadsI
 # WebAssembly memory is not paged in on first touch, so a reserved store is
 # resident at once; with no threads no planet map is built ahead.
 quorvane_web_test(gen LIBS quorvane_gen FILTER
-  --gtest_filter=-TileStore.StartUpPlanetStoreIsNotResident:PlanetPrebuild.*)
+  --gtest_filter=-TileStore.StartUpPlanetStoreIsNotResident:PlanetPrebuild.*:ThreadedPlanetMapCompletion.TakesOverABuildStartedAheadAtAnyMoment)
 quorvane_web_test(fx LIBS quorvane_fx)
 # With no threads a shot is written at once, so none is ever left waiting,
 # and no thread can end the game while a shot is held.

@@ -25,7 +25,7 @@ ensure_packages() {
 }
 # The browser build and its tests (scripts/web, the web stage of scripts/test).
 web_packages="emscripten nodejs python3 zlib1g-dev libgtest-dev console-data console-setup-linux"
-web_test_packages="chromium chromium-driver python3-selenium"
+web_test_packages="chromium chromium-driver python3-selenium python3-numpy"
 # Building the Debian package (scripts/package) and checking it (the package
 # stage of scripts/test).
 package_packages="dpkg-dev file"

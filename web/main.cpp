@@ -87,6 +87,7 @@ int playOnce(const std::vector<std::string>& args) {
   while (runFrame()) {
     if (takeTravelRequest(travel) && !travel.empty()) travelTo(travel, shown);
     followPlace(shown);
+    waitForDisplayFrame();
   }
   endGame();
   return 0;

@@ -9,14 +9,19 @@
   let travel = null;       // fragment of the last hashchange, until the game takes it
 
   // Whole multiples of the 1024 x 768 page in device pixels, so every game
-  // pixel covers the same number of screen pixels; a stage too small for
-  // one is scaled down instead of cut.
+  // pixel covers the same number of screen pixels. A stage too small for one
+  // gets a canvas of its own size in device pixels, which the game fills
+  // with the picture shrunk smoothly: a browser's own scaling would drop
+  // rows of glyphs.
+  let size = [1024, 768];  // the canvas the game draws, in device pixels
   function fit() {
     const stage = canvas.parentElement;
     const ratio = window.devicePixelRatio || 1;
     const room = Math.min(stage.clientWidth * ratio / 1024, stage.clientHeight * ratio / 768);
-    const scale = room >= 1 ? Math.floor(room) : room;
-    const width = 1024 * scale / ratio, height = 768 * scale / ratio;
+    const scale = room >= 1 ? Math.floor(room) : 1;
+    size = room >= 1 ? [1024, 768]
+                     : [Math.max(1, Math.floor(1024 * room)), Math.max(1, Math.floor(768 * room))];
+    const width = size[0] * scale / ratio, height = size[1] * scale / ratio;
     canvas.style.width = width + 'px';
     canvas.style.height = height + 'px';
     canvas.style.left = Math.floor((stage.clientWidth - width) / 2) + 'px';
@@ -58,5 +63,6 @@
     nextEvent: () => queue.shift(),
     takePaste: () => { const text = pasted; pasted = ''; return text; },
     takeTravel: () => { const hash = travel; travel = null; return hash; },
+    shownSize: () => size,
   };
 })();

@@ -18,6 +18,8 @@ import time
 import unittest
 import zlib
 
+import numpy
+
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
@@ -55,6 +57,25 @@ def differing_pixels(a, b, ignore=CLOCK_READOUTS):
                     x1 <= x < x2 and y1 <= y < y2 for x1, y1, x2, y2 in ignore):
                 count += 1
     return count
+
+
+def shrunk(page, width, height):
+    """The page shrunk as the game shrinks it for a small window: each pixel
+    the area-weighted mean of the page pixels it covers, rounded half up."""
+    def weights(size, out):
+        edges_in = numpy.arange(size + 1, dtype=numpy.int64) * out
+        edges_out = numpy.arange(out + 1, dtype=numpy.int64) * size
+        lo = numpy.maximum.outer(edges_out[:-1], edges_in[:-1])
+        hi = numpy.minimum.outer(edges_out[1:], edges_in[1:])
+        return numpy.maximum(hi - lo, 0)
+    pixels = numpy.frombuffer(page, dtype=numpy.uint8).reshape(HEIGHT, WIDTH, 4)[:, :, :3].astype(numpy.int64)
+    across, down = weights(WIDTH, width), weights(HEIGHT, height)
+    out = numpy.empty((height, width, 4), dtype=numpy.uint8)
+    for c in range(3):
+        total = down @ (pixels[:, :, c] @ across.T)
+        out[:, :, c] = (total + WIDTH * HEIGHT // 2) // (WIDTH * HEIGHT)
+    out[:, :, 3] = 255
+    return out
 
 
 def region(page, box):
@@ -115,7 +136,7 @@ class BrowserTest(unittest.TestCase):
         options = webdriver.ChromeOptions()
         options.binary_location = '/usr/bin/chromium'
         flags = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                 '--disable-component-update', '--disable-sync', '--window-size=1200,900',
+                 '--disable-component-update', '--disable-sync', '--window-size=1280,1024',
                  '--disable-dev-shm-usage',  # containers give /dev/shm a few megabytes
                  '--user-data-dir=' + os.path.join(cls.profile, 'user')]
         if os.geteuid() == 0:
@@ -159,14 +180,14 @@ class BrowserTest(unittest.TestCase):
         ActionChains(d).send_keys('q').perform()
         self.wait_until(lambda: d.execute_script('return location.hash') != '', 'the first frame')
 
-    def canvas(self):
+    def canvas(self, width=WIDTH, height=HEIGHT):
         data = self.driver.execute_script('''
             const bytes = document.getElementById('screen').getContext('2d')
-                .getImageData(0, 0, 1024, 768).data;
+                .getImageData(0, 0, arguments[0], arguments[1]).data;
             let text = '';
             for (let i = 0; i < bytes.length; i += 32768)
               text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
-            return btoa(text);''')
+            return btoa(text);''', width, height)
         return base64.b64decode(data)
 
     def assert_canvas_becomes(self, page, what, timeout=20):
@@ -310,6 +331,73 @@ class BrowserTest(unittest.TestCase):
         ActionChains(d).send_keys('q').perform()  # past the new game's title
         self.assert_canvas_becomes(self.start_page, 'start view of the new game')
         self.assertTrue(d.execute_script('return window.sameDocument === true'))
+
+    def test_small_windows_show_the_picture_shrunk_smoothly(self):
+        d = self.driver
+        try:
+            for width, height in [(1366, 768), (800, 600)]:
+                with self.subTest(window='%dx%d' % (width, height)):
+                    d.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                        'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': False})
+                    self.open_game()
+                    shown = lambda: d.execute_script(
+                        'const c = document.getElementById("screen"), r = c.getBoundingClientRect();'
+                        'return [c.width, c.height, r.width, r.height, r.bottom]')
+                    size = self.wait_until(lambda: shown()[0] < WIDTH and shown(), 'the canvas to shrink')
+                    cw, ch, css_width, css_height, bottom = size
+                    # One canvas pixel a screen pixel, as large as the window leaves room for.
+                    self.assertEqual((css_width, css_height), (cw, ch))
+                    self.assertLessEqual(bottom, height)
+                    self.assertLessEqual(cw, width)
+                    self.assertGreater(ch, height * 0.9)
+                    self.assertLessEqual(abs(cw / ch - WIDTH / HEIGHT), 0.01)
+                    expected = shrunk(self.start_page, cw, ch)
+                    scale = cw / WIDTH
+                    readouts = [(int(x1 * scale) - 1, int(y1 * scale) - 1, int(x2 * scale) + 2, int(y2 * scale) + 2)
+                                for x1, y1, x2, y2 in CLOCK_READOUTS]
+                    lit = numpy.zeros((ch, cw), dtype=bool)
+                    for x1, y1, x2, y2 in readouts:
+                        lit[max(y1, 0):y2, max(x1, 0):x2] = True
+                    deadline, differing = time.monotonic() + 20, None
+                    while time.monotonic() < deadline:
+                        picture = numpy.frombuffer(self.canvas(cw, ch), dtype=numpy.uint8).reshape(ch, cw, 4)
+                        differing = int(((picture[:, :, :3] != expected[:, :, :3]).any(axis=2) & ~lit).sum())
+                        if differing == 0:
+                            break
+                        time.sleep(0.25)
+                    self.assertEqual(differing, 0, 'pixels differ from the native page shrunk alike')
+        finally:
+            d.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+
+    def test_one_frame_a_display_frame_and_none_while_hidden(self):
+        self.open_game()
+        d = self.driver
+        self.assert_canvas_becomes(self.start_page, 'start view')
+        # Every frame asks the page for the canvas size: count those asks,
+        # the display's frames, and the frames while the tab is hidden.
+        d.execute_script("""
+            window.counts = {frames: 0, display: 0, hidden: []};
+            const ask = Module.page.shownSize;
+            Module.page.shownSize = () => { counts.frames++; return ask(); };
+            const tick = () => { counts.display++; requestAnimationFrame(tick); };
+            requestAnimationFrame(tick);
+            document.addEventListener('visibilitychange', () =>
+              counts.hidden.push([document.hidden, counts.frames, performance.now()]));""")
+        time.sleep(2)
+        counts = d.execute_script('return counts')
+        self.assertGreater(counts['frames'], 10)
+        self.assertLessEqual(counts['frames'], counts['display'] + 2)  # uncapped it drew ~150 a second
+        original = d.current_window_handle
+        d.switch_to.new_window('tab')  # hides the game's tab
+        time.sleep(1.5)
+        d.close()
+        d.switch_to.window(original)
+        hidden = self.wait_until(lambda: len(d.execute_script('return counts.hidden')) >= 2 and
+                                 d.execute_script('return counts.hidden'), 'the tab hidden and shown')
+        (went, at_hide, hide_time), (back, at_show, show_time) = hidden[:2]
+        self.assertEqual((went, back), (True, False))
+        self.assertGreater(show_time - hide_time, 1000)
+        self.assertLessEqual(at_show - at_hide, 1, 'frames ran in a hidden tab')
 
     def test_page_is_isolated_and_the_build_folder_unreachable(self):
         self.open_game()

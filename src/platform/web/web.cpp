@@ -5,42 +5,91 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "base/cp437.h"
 #include "platform/clipboard.h"
+#include "platform/shrink.h"
 #include "platform/web_text.h"
 
 namespace {
 
 // Canvas ---------------------------------------------------------------------
 
-EM_JS(void, putCanvasImage, (const uint8_t* rgba), {
+// The canvas takes the size of the picture it is given; rows [first,
+// first + rows) of it are put, the rest stay as they were.
+EM_JS(void, putCanvasImage, (const uint8_t* rgba, int width, int height, int first, int rows), {
   const page = Module.page;
-  if (!page.context) {
-    page.context = Module.canvas.getContext('2d', {alpha : false});
-    page.image = page.context.createImageData(1024, 768);
+  if (!page.context) page.context = Module.canvas.getContext('2d', {alpha : false});
+  if (!page.image || page.image.width != width || page.image.height != height) {
+    Module.canvas.width = width;
+    Module.canvas.height = height;
+    page.image = page.context.createImageData(width, height);
   }
-  page.image.data.set(HEAPU8.subarray(rgba, rgba + 1024 * 768 * 4));
-  page.context.putImageData(page.image, 0, 0);
+  const from = first * width * 4, to = (first + rows) * width * 4;
+  page.image.data.set(HEAPU8.subarray(rgba + from, rgba + to), from);
+  page.context.putImageData(page.image, 0, 0, 0, first, width, rows);
+});
+
+// The canvas size the page asks for: the page's own, or smaller.
+EM_JS(int, shownSize, (), {
+  const size = Module.page.shownSize();
+  return size[0] * 4096 + size[1];
 });
 
 EM_JS(void, setDocumentTitle, (const char* title), { document.title = UTF8ToString(title); });
 
-// Canvas bytes are R, G, B, A in memory order; the page's pixels 0xAARRGGBB.
-std::vector<uint8_t> canvasBytes(static_cast<size_t>(screenWidth) * screenHeight * 4);
+// What the canvas shows, to put only the rows that changed, as the X11
+// present does: at the start view a frame changes a few rows of readouts.
+struct Shown {
+  std::vector<uint32_t> pixels;  // the last full-size page put; empty after a shrunk one
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(static_cast<size_t>(screenWidth) * screenHeight * 4);
+  ShrinkPlan shrink;
+};
+Shown shown;
+
+// Rows [first, last] hold every pixel that differs from what is shown.
+bool changedRows(const Page& page, int& first, int& last) {
+  if (shown.pixels.size() != page.pixels.size()) {
+    first = 0, last = screenHeight - 1;
+    return true;
+  }
+  const auto rowDiffers = [&](int y) {
+    const size_t at = static_cast<size_t>(y) * screenWidth;
+    return !std::equal(page.pixels.begin() + at, page.pixels.begin() + at + screenWidth,
+                       shown.pixels.begin() + at);
+  };
+  for (first = 0; first < screenHeight && !rowDiffers(first);) ++first;
+  if (first == screenHeight) return false;
+  for (last = screenHeight - 1; !rowDiffers(last);) --last;
+  return true;
+}
 
 void webPresent(const Page& page) {
-  uint8_t* out = canvasBytes.data();
-  for (uint32_t p : page.pixels) {
+  const int size = shownSize(), width = size / 4096, height = size % 4096;
+  if (width < screenWidth || height < screenHeight) {
+    if ((width != shown.shrink.width || height != shown.shrink.height) && !planShrink(shown.shrink, width, height))
+      return;
+    shrinkPage(shown.shrink, page.pixels.data(), shown.bytes.data());
+    shown.pixels.clear();
+    return putCanvasImage(shown.bytes.data(), width, height, 0, height);
+  }
+  int first = 0, last = 0;
+  if (!changedRows(page, first, last)) return;
+  const size_t from = static_cast<size_t>(first) * screenWidth, to = static_cast<size_t>(last + 1) * screenWidth;
+  uint8_t* out = shown.bytes.data() + from * 4;
+  for (size_t i = from; i < to; ++i, out += 4) {
+    const uint32_t p = page.pixels[i];
     out[0] = static_cast<uint8_t>(p >> 16);
     out[1] = static_cast<uint8_t>(p >> 8);
     out[2] = static_cast<uint8_t>(p);
     out[3] = 0xFF;
-    out += 4;
   }
-  putCanvasImage(canvasBytes.data());
+  if (shown.pixels.size() != page.pixels.size()) shown.pixels = page.pixels;
+  else std::copy(page.pixels.begin() + from, page.pixels.begin() + to, shown.pixels.begin() + from);
+  putCanvasImage(shown.bytes.data(), screenWidth, screenHeight, first, last - first + 1);
 }
 
 // The page drops its loading bar once the window is open.
@@ -110,6 +159,10 @@ double webClock() {
 }
 
 void webSleep(int milliseconds) { emscripten_sleep(milliseconds > 0 ? milliseconds : 0); }
+
+// Resolves with the display's next frame; a hidden tab has none, so the
+// game waits there without using the processor.
+EM_ASYNC_JS(void, animationFrame, (), { await new Promise(resolve => requestAnimationFrame(resolve)); });
 
 // Address --------------------------------------------------------------------
 
@@ -283,3 +336,5 @@ std::vector<std::string> handedOutNames() {
 }
 
 void rememberHandedOut(const std::string& name) { storeName(name.c_str()); }
+
+void waitForDisplayFrame() { animationFrame(); }

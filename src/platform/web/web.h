@@ -12,6 +12,10 @@
 
 const PlatformBackend& webBackend();
 
+// Waits for the display's next frame, which never comes while the tab is
+// hidden: one game frame a display frame, as --max-fps paces natively.
+void waitForDisplayFrame();
+
 // The address fragment's location path at start-up; "" for none.
 std::string startingPlace();
 // A location path the address was changed to since the last call, if any.

@@ -1,0 +1,71 @@
+// Area-weighted shrinking of the page, separable: rows first, then columns.
+#include "platform/shrink.h"
+
+#include "platform/platform.h"
+
+namespace {
+
+// Page pixel i covers [i * out, (i + 1) * out) and output pixel o covers
+// [o * in, (o + 1) * in): both axes measured in units of 1 / (in * out), so
+// every overlap is a whole number and an output's weights sum to `in`.
+void planAxis(std::vector<ShrinkSpan>& spans, std::vector<uint32_t>& weights, int in, int out) {
+  spans.assign(static_cast<size_t>(out), ShrinkSpan());
+  for (int o = 0; o < out; ++o) {
+    const int64_t from = int64_t(o) * in, to = from + in;
+    ShrinkSpan& span = spans[static_cast<size_t>(o)];
+    span.first = static_cast<int32_t>(from / out);
+    span.offset = static_cast<int32_t>(weights.size());
+    for (int32_t i = span.first; i < in && int64_t(i) * out < to; ++i) {
+      const int64_t start = int64_t(i) * out > from ? int64_t(i) * out : from;
+      const int64_t end = int64_t(i + 1) * out < to ? int64_t(i + 1) * out : to;
+      weights.push_back(static_cast<uint32_t>(end - start));
+      ++span.count;
+    }
+  }
+}
+
+} // namespace
+
+bool planShrink(ShrinkPlan& plan, int width, int height) {
+  if (width < 1 || width > screenWidth || height < 1 || height > screenHeight) return false;
+  plan.width = width;
+  plan.height = height;
+  plan.weights.clear();
+  planAxis(plan.across, plan.weights, screenWidth, width);
+  planAxis(plan.down, plan.weights, screenHeight, height);
+  plan.rowSums.assign(static_cast<size_t>(screenHeight) * width * 3, 0);
+  return true;
+}
+
+void shrinkPage(ShrinkPlan& plan, const uint32_t* page, uint8_t* rgba) {
+  const size_t width = static_cast<size_t>(plan.width);
+  // Each row's sums reach at most 255 * 1024; a column of them, weighted
+  // again, at most 255 * 1024 * 768, inside 32 bits.
+  for (size_t y = 0; y < static_cast<size_t>(screenHeight); ++y) {
+    const uint32_t* row = page + y * screenWidth;
+    uint32_t* sums = plan.rowSums.data() + y * width * 3;
+    for (const ShrinkSpan& span : plan.across) {
+      uint32_t r = 0, g = 0, b = 0;
+      for (int32_t k = 0; k < span.count; ++k) {
+        const uint32_t p = row[span.first + k], w = plan.weights[static_cast<size_t>(span.offset + k)];
+        r += (p >> 16 & 0xFF) * w;
+        g += (p >> 8 & 0xFF) * w;
+        b += (p & 0xFF) * w;
+      }
+      sums[0] = r, sums[1] = g, sums[2] = b;
+      sums += 3;
+    }
+  }
+  constexpr uint32_t area = uint32_t(screenWidth) * screenHeight, half = area / 2;
+  for (const ShrinkSpan& span : plan.down) {
+    for (size_t x = 0; x < width * 3; ++x) {
+      uint32_t total = 0;
+      for (int32_t k = 0; k < span.count; ++k)
+        total += plan.rowSums[static_cast<size_t>(span.first + k) * width * 3 + x] *
+                 plan.weights[static_cast<size_t>(span.offset + k)];
+      rgba[0] = static_cast<uint8_t>((total + half) / area);
+      if (x % 3 == 2) rgba[1] = 0xFF, rgba += 2;
+      else rgba += 1;
+    }
+  }
+}

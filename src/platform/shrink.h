@@ -1,0 +1,30 @@
+// The 1024 x 768 picture shrunk smoothly for a window smaller than it: each
+// output pixel is the average of the page pixels it covers, weighted by the
+// area covered, so every row of every glyph contributes and none is dropped.
+// Integer arithmetic throughout, so the result is the same on every build.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The page pixels one output pixel covers along one axis: `count` pixels
+// from `first`, their weights at `weights[offset]` summing to the page's
+// length along that axis.
+struct ShrinkSpan {
+  int32_t first = 0, count = 0, offset = 0;
+};
+
+struct ShrinkPlan {
+  int width = 0, height = 0;          // the output; 0 until planned
+  std::vector<ShrinkSpan> across, down;
+  std::vector<uint32_t> weights;
+  std::vector<uint32_t> rowSums;      // working rows: 768 x width x 3
+};
+
+// Plans a shrink to width x height, each from 1 up to the page's own size;
+// false (and nothing planned) outside that.
+bool planShrink(ShrinkPlan& plan, int width, int height);
+
+// The shrunk picture of a 1024 x 768 page of 0xAARRGGBB pixels, as
+// width x height pixels of R, G, B, 255 bytes (a canvas's order).
+void shrinkPage(ShrinkPlan& plan, const uint32_t* page, uint8_t* rgba);

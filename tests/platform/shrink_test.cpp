@@ -1,0 +1,85 @@
+// The smooth shrink of the page for windows smaller than it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/shrink.h"
+
+namespace {
+
+std::vector<uint8_t> shrink(const std::vector<uint32_t>& page, int width, int height) {
+  ShrinkPlan plan;
+  EXPECT_TRUE(planShrink(plan, width, height));
+  std::vector<uint8_t> out(static_cast<size_t>(width) * height * 4);
+  shrinkPage(plan, page.data(), out.data());
+  return out;
+}
+
+constexpr struct {
+  int width, height;
+} sizes[] = {{1024, 768}, {1023, 767}, {983, 737}, {800, 600}, {512, 384}, {301, 199}, {1, 1}};
+
+TEST(Shrink, FlatPageKeepsItsColourAtEverySize) {
+  const std::vector<uint32_t> page(1024 * 768, 0xFF12A4FEu);
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    const std::vector<uint8_t> out = shrink(page, size.width, size.height);
+    for (size_t i = 0; i < out.size(); i += 4) {
+      ASSERT_EQ(out[i], 0x12);
+      ASSERT_EQ(out[i + 1], 0xA4);
+      ASSERT_EQ(out[i + 2], 0xFE);
+      ASSERT_EQ(out[i + 3], 0xFF);
+    }
+  }
+}
+
+// Sampling the nearest row, as the page did, dropped whole rows of glyphs.
+TEST(Shrink, EveryLitRowAndColumnShows) {
+  for (const auto& size : sizes) {
+    if (size.width < 16) continue; // one line of 768 is less than half a level of one pixel
+    for (int line : {0, 1, 377, 766, 767}) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " line " +
+                   std::to_string(line));
+      std::vector<uint32_t> rowPage(1024 * 768, 0xFF000000u), columnPage(rowPage);
+      for (int x = 0; x < 1024; ++x) rowPage[static_cast<size_t>(line) * 1024 + x] = 0xFFFFFFFFu;
+      for (int y = 0; y < 768; ++y) columnPage[static_cast<size_t>(y) * 1024 + line] = 0xFFFFFFFFu;
+      for (const auto& page : {rowPage, columnPage}) {
+        const std::vector<uint8_t> out = shrink(page, size.width, size.height);
+        uint8_t brightest = 0;
+        for (size_t i = 0; i < out.size(); i += 4) brightest = std::max(brightest, out[i]);
+        EXPECT_GT(brightest, 0);
+      }
+    }
+  }
+}
+
+// At half size each output pixel is the mean of a 2 x 2 block, halves up.
+TEST(Shrink, HalfSizeAveragesEachBlock) {
+  std::vector<uint32_t> page(1024 * 768);
+  for (size_t i = 0; i < page.size(); ++i)
+    page[i] = 0xFF000000u | static_cast<uint32_t>((i * 2654435761u) >> 8 & 0xFFFFFF);
+  const std::vector<uint8_t> out = shrink(page, 512, 384);
+  for (int y = 0; y < 384; ++y)
+    for (int x = 0; x < 512; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int shift = 16 - 8 * c;
+        int sum = 0;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx)
+            sum += page[static_cast<size_t>(2 * y + dy) * 1024 + 2 * x + dx] >> shift & 0xFF;
+        ASSERT_EQ(out[(static_cast<size_t>(y) * 512 + x) * 4 + c], (sum + 2) / 4) << x << "," << y;
+      }
+}
+
+TEST(Shrink, SizesOutsideThePageAreRefused) {
+  ShrinkPlan plan;
+  for (const auto& size : {std::pair{0, 768}, {1024, 0}, {1025, 768}, {1024, 769}, {-5, 10}}) {
+    SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+    EXPECT_FALSE(planShrink(plan, size.first, size.second));
+    EXPECT_EQ(plan.width, 0);
+  }
+}
+
+} // namespace
