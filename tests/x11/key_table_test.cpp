@@ -221,7 +221,7 @@ struct Session {
   bool autoBrake = false, fullscreen = false, buildMode = false;
   double rateBefore = 0;
   std::string pasteSource;
-  size_t logLines = 0;
+  size_t counted = 0; // log lines or screenshot files before the press
 };
 
 // Where a row's press starts from, and what the press must have done.
@@ -398,13 +398,13 @@ size_t shotFiles(Session& s) {
   return n;
 }
 
-void countShots(Session& s) { s.logLines = shotFiles(s); }
+void countShots(Session& s) { s.counted = shotFiles(s); }
 
 void checkScreenshot(Session& s, const Press&, const Pixels&) {
   auto until = Clock::now() + std::chrono::seconds(10);
-  while (shotFiles(s) == s.logLines && Clock::now() < until) sleepSeconds(0.05);
+  while (shotFiles(s) == s.counted && Clock::now() < until) sleepSeconds(0.05);
   sleepSeconds(1.0);
-  EXPECT_EQ(shotFiles(s), s.logLines + 1);
+  EXPECT_EQ(shotFiles(s), s.counted + 1);
 }
 
 // F1 shows the help until the next key, which does nothing else.
@@ -456,17 +456,20 @@ void recalled(Session& s, const Press&, const Pixels& before) {
   s.timerReady();
 }
 
-void countLogLines(Session& s) { s.logLines = linesOf(s.file("data/bookmarks.log")).size(); }
+void countLogLines(Session& s) { s.counted = linesOf(s.file("data/bookmarks.log")).size(); }
 
 template <int d>
 void stored(Session& s, const Press&, const Pixels&) {
   auto until = Clock::now() + std::chrono::seconds(5);
-  while (linesOf(s.file("data/bookmarks.log")).size() == s.logLines && Clock::now() < until)
+  while (linesOf(s.file("data/bookmarks.log")).size() == s.counted && Clock::now() < until)
     sleepSeconds(0.02);
   s.timerReady();
   std::vector<std::string> log = linesOf(s.file("data/bookmarks.log"));
-  ASSERT_EQ(log.size(), s.logLines + 1) << "stores of one press";
-  EXPECT_EQ(log.back().substr(log.back().size() - 18), std::string(" : ") + home);
+  ASSERT_EQ(log.size(), s.counted + 1) << "stores of one press";
+  const std::string tail = std::string(" : ") + home;
+  EXPECT_TRUE(log.back().size() > tail.size() &&
+              log.back().compare(log.back().size() - tail.size(), tail.size(), tail) == 0)
+      << log.back();
   std::vector<std::string> ini = linesOf(s.file("data/bookmarks.ini"));
   ASSERT_EQ(ini.size(), 9u);
   EXPECT_EQ(ini[d - 1], home);
@@ -790,8 +793,6 @@ std::vector<std::string> recallBookmarks() {
   return entries;
 }
 
-void landed(Session& s) { onSurface(s); }
-
 } // namespace
 
 TEST(KeyTable, Flight) { runGroup("flight", flightBookmarks(), 40); }
@@ -800,4 +801,4 @@ TEST(KeyTable, BookmarkRecall) { runGroup("recall", recallBookmarks(), 400); }
 TEST(KeyTable, BookmarkStore) { runGroup("store", {}, 40); }
 TEST(KeyTable, General) { runGroup("general", flightBookmarks(), 120); }
 TEST(KeyTable, ChatKeys) { runGroup("console", {}, 400); }
-TEST(KeyTable, Surface) { runGroup("surface", {landing}, 40, landed); }
+TEST(KeyTable, Surface) { runGroup("surface", {landing}, 40, onSurface); }
