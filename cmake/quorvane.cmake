@@ -36,17 +36,37 @@ function(quorvane_backend name)
   target_link_libraries(quorvane_platform_${name} PUBLIC quorvane_platform)
 endfunction()
 
-# One test executable per folder of tests/, registered with CTest.
+# The labels of a test executable's tests: LABELS on every one, and those
+# the sources mark (tests/test_labels.sh), read again after every build.
+function(quorvane_test_labels target sources)
+  set(labels ${ARGN})
+  string(REPLACE ";" " " labels "${labels}")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+                     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/test_labels.sh ${file} "${labels}" ${sources}
+                     VERBATIM)
+  # Read after the discovered tests, which it adds the marked labels to.
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels_include.cmake)
+  file(WRITE ${include} "if(EXISTS \"${file}\")\n  include(\"${file}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+endfunction()
+
+# One test executable per folder of tests/, registered with CTest; LABELS
+# name the layer its tests are of (tests/CMakeLists.txt has the rules).
 function(quorvane_test_folder name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT sources)
     return()
+  endif()
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS ${name})
   endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} quorvane_platform_headless GTest::gtest GTest::gtest_main)
   target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(test_${name} PRIVATE QUORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(test_${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+                       DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  quorvane_test_labels(test_${name} "${sources}" ${ARG_LABELS})
 endfunction()

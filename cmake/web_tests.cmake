@@ -33,6 +33,7 @@ quorvane_web_test(base LIBS quorvane_base)
 # there are no other processes whose temporaries could be stale.
 quorvane_web_test(platform LIBS quorvane_platform FILTER
   --gtest_filter=-Files.NothingButRegularFilesIsReadWrittenOrReplaced:Files.RacingCreatorsNeverShareAName:Files.StaleTemporariesOfDeadWritersAreRemoved)
+quorvane_web_test(noise LIBS quorvane_noise)
 # No threads to intern at once.
 quorvane_web_test(world LIBS quorvane_world FILTER --gtest_filter=-Name.ThreadsInterningAtOnceShareOneText)
 # WebAssembly memory is not paged in on first touch, so a reserved store is

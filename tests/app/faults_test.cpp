@@ -462,6 +462,7 @@ TEST_F(Faults, FullShotsDiskKeepsTheEarlierPicture) {
 
 // The picture is written in the background; the frames go on meanwhile and
 // one of them reports it.
+// Labels: threads
 TEST_F(Faults, ScreenshotIsReportedByALaterFrame) {
   ASSERT_TRUE(start());
   postKey(extendedKey(KeyF10));
@@ -479,6 +480,7 @@ TEST_F(Faults, ScreenshotIsReportedByALaterFrame) {
 }
 
 // Escape right after F10s: the game ends only once every picture is down.
+// Labels: threads
 TEST_F(Faults, EndingTheGameFinishesPendingScreenshots) {
   ASSERT_TRUE(start());
   ASSERT_TRUE(runs(5));

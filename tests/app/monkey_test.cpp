@@ -432,6 +432,7 @@ struct WithoutDisplay {
   }
 };
 
+// Labels: slow
 TEST_F(Monkey, PlaysEveryLevelWithinBounds) {
   WithoutDisplay noDisplay;
   seed_ = uint64_t(environmentNumber("QUORVANE_MONKEY_SEED", long(defaultSeed)));

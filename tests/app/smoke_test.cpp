@@ -81,6 +81,7 @@ TEST_F(HeadlessGame, StartsAtTheStartLocationAndPrintsTheBanner) {
 
 // T opens the console with its own typed "t", which must not land in the
 // line; the key typed after it does.
+// Labels: threads
 TEST_F(HeadlessGame, TOpensTheConsoleWithoutTypingItsT) {
   ASSERT_EQ(start(), -1);
   ASSERT_TRUE(runFrame()); // starts the action timer

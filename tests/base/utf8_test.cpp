@@ -51,6 +51,7 @@ TEST(Utf8, RejectsMalformedFormsAndResumesAtTheNextByte) {
   }
 }
 
+// Labels: threads
 TEST(ClipboardText, PasteIsUtf8WhenValidElseLatin1) {
   for (const PasteRow& row : pasteRows) {
     SCOPED_TRACE(row.pasted);
@@ -58,6 +59,7 @@ TEST(ClipboardText, PasteIsUtf8WhenValidElseLatin1) {
   }
 }
 
+// Labels: threads
 TEST(ClipboardText, OfferIsLatin1WithAQuestionMarkForWhatItLacks) {
   struct Row {
     std::string cp437, latin1;

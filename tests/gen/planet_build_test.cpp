@@ -1,5 +1,6 @@
 // The planet map built on several threads against a plain build on one: the
 // same cells, and the shared sequence left at the same place.
+// Labels: threads
 #include <algorithm>
 #include <thread>
 #include <vector>

@@ -1,5 +1,6 @@
 // Finished planet maps kept and given back: the same cells and draws as a
 // build at entry, only for the very planet, and within the bound.
+// Labels: threads
 #include <vector>
 
 #include "gen/planet_cache.h"

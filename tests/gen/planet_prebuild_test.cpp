@@ -1,5 +1,6 @@
 // A planet map built ahead on its own thread and installed at the orbit
 // entry, against the build at entry: the same cells and the same draws after.
+// Labels: threads
 #include <chrono>
 #include <thread>
 #include <vector>

@@ -1,6 +1,7 @@
 // A planet map entered at once and completed by workers while cells are
 // asked for, against the map built at entry: the same cells, asked for at
 // any moment, and the same draws after the entry.
+// Labels: threads
 #include <chrono>
 #include <random>
 #include <thread>

@@ -1,5 +1,6 @@
 // A flown orbit entry with the planet map built ahead while the craft was in
 // the star system, against the same entry building it at once.
+// Labels: threads
 #include <chrono>
 #include <thread>
 #include <vector>

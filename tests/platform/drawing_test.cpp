@@ -49,6 +49,7 @@ TEST(Drawing, TextAtAPixelSetsOnlyTheGlyphsPixels) {
 
 // Every glyph row goes through a mask; a wrong mask, lane or layer order
 // shows against a reference painted pixel by pixel on a patterned page.
+// Labels: slow
 TEST(Drawing, CellLayersMatchAPixelByPixelPainting) {
   openHeadless();
   std::vector<uint32_t> want(drawingPage().pixels.size());
@@ -258,6 +259,7 @@ TEST(KeyBuffer, HeldStateIgnoresCodesOutOfRange) {
 
 // The headless backend's clipboard: one string a selection, the game's own
 // code page both ways, cut at the first NUL.
+// Labels: threads
 TEST(HeadlessClipboard, KeepsEachSelectionsTextUntilShutdown) {
   usePlatform(headlessBackend());
   EXPECT_EQ(clipboardGet(selectionClipboard), "");

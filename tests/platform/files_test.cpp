@@ -190,6 +190,7 @@ TEST_F(Files, CreateNeverReplacesAnExistingName) {
 }
 
 // Writers racing for one name each get a name of their own.
+// Labels: threads
 TEST_F(Files, RacingCreatorsNeverShareAName) {
   constexpr int writers = 8;
   std::vector<std::string> written(writers);

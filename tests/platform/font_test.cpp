@@ -1,5 +1,6 @@
 // The console font: the system's fonts read into code page 437, and the
 // reader's handling of small made-up fonts, broken ones included.
+// Labels: threads
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>

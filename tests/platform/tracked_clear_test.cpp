@@ -100,6 +100,7 @@ void mirrorPresent(const Page& page) {
 
 } // namespace
 
+// Labels: slow
 TEST(TrackedClear, LeavesWhatAFullClearLeavesOverRandomFrames) {
   static PlatformBackend mirroring = [] {
     PlatformBackend b = headlessBackend();

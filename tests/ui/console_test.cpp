@@ -1,5 +1,6 @@
 // The console: the line editor and its Backspace repeat, the commands, the
 // chat line that waits for the next opening, and the interruptible sleep.
+// Labels: threads
 #include <gtest/gtest.h>
 
 #include <cstdlib>

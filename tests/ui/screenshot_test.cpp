@@ -1,5 +1,6 @@
 // The F10 screenshot: its name from the shared sequence, its message, and
 // the background writer's files against the synchronous writer's.
+// Labels: threads
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -204,6 +205,7 @@ TEST_F(ScreenshotInDirectory, AShotBeyondTheEighthWaitingIsRefused) {
 
 // Shots that outlast the end of the game: a lost display waits for them
 // two seconds and no more; Escape says so after two seconds and waits on.
+// Labels: slow
 TEST_F(ScreenshotInDirectory, ShotsOutlastingTheEndAreBoundedOrSaidAndFinished) {
   ASSERT_EQ(mkdir("shots", 0755), 0);
   holdShotWriting(true);

@@ -71,6 +71,7 @@ TEST(Name, InternedCopiesCompareByText) {
 
 // The pool once had no lock: threads interning at once could corrupt it or
 // store one text twice.
+// Labels: threads
 TEST(Name, ThreadsInterningAtOnceShareOneText) {
   constexpr int threads = 4, names = 2000;
   std::vector<std::vector<Name>> made(threads);

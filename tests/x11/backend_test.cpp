@@ -85,6 +85,7 @@ bool heldWithin(int scanCode, bool held, int timeoutMs) {
 
 } // namespace
 
+// Labels: slow
 TEST(X11Backend, ShowsThePageAndRepaintsItWhenExposed) {
   for (bool shm : {true, false}) {
     SCOPED_TRACE(shm ? "MIT-SHM" : "without MIT-SHM");

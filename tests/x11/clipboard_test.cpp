@@ -1,6 +1,7 @@
 // The clipboard bridge against real peers on an Xvfb of each test's own:
 // xclip and xsel paste the game's offers, the game pastes theirs, and
 // misbehaving owners and requestors cost at most about a second.
+// Labels: threads
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -187,6 +188,7 @@ TEST_F(ClipboardBridge, NoOwnerGivesEmptyAtOnce) {
   EXPECT_LT(secondsSince(start), 0.3);
 }
 
+// Labels: slow
 TEST_F(ClipboardBridge, HostileOwnersCostAtMostASecond) {
   std::string allBytes;
   for (int b = 0; b < 256; ++b) allBytes.push_back(static_cast<char>(b));

@@ -1,5 +1,6 @@
 // The console's Ctrl+C and Ctrl+V against the desktop CLIPBOARD on an Xvfb
 // of the test's own, with xclip as the other program.
+// Labels: threads
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

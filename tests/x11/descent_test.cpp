@@ -80,6 +80,7 @@ struct Descent {
 
 } // namespace
 
+// Labels: slow
 TEST(Descent, FromABookmarkedSystemToALandingAreaAndBackUp) {
   navtest::freshWorld();
   const auto target = navtest::findPlanet(wideRockyPlanet);

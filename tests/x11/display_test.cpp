@@ -79,6 +79,7 @@ bool waitForSize(GameProcess& game, int wantWidth, int wantHeight) {
 
 } // namespace
 
+// Labels: slow
 TEST(Display, DefaultScaleFitsTheScreenWithEachPixelABlock) {
   struct Row {
     const char* screen;
@@ -113,6 +114,7 @@ TEST(Display, DefaultScaleFitsTheScreenWithEachPixelABlock) {
   }
 }
 
+// Labels: slow
 TEST(Display, FullscreenKeysToggleTheScreenSizeAndBack) {
   for (const char* key : {"F11", "alt+Return"}) {
     SCOPED_TRACE(key);

@@ -107,6 +107,7 @@ TEST_F(Flight, StartViewShowsSpaceAroundTheCraft) {
   EXPECT_TRUE(game.running()) << game.standardError();
 }
 
+// Labels: slow
 TEST_F(Flight, HoldingWFliesNorthAndScrollsTheView) {
   std::vector<uint32_t> start = capture();
   Coords from = coordsShown(start);

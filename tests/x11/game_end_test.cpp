@@ -105,6 +105,7 @@ TEST(GameEnd, ADestroyedWindowEndsItWithStatusZeroAndItsBookmarksKept) {
 }
 
 // Before, start-up waited for ever on a display that took the connection.
+// Labels: slow
 TEST(GameEnd, ASilentDisplayEndsStartUpWithOneLineAndStatusOne) {
   SilentDisplay silent;
   ASSERT_GE(silent.fd, 0) << "no free display address";
@@ -119,6 +120,7 @@ TEST(GameEnd, ASilentDisplayEndsStartUpWithOneLineAndStatusOne) {
 
 // Before, the keyboard lookup turned Ctrl+3 into ESC and the game ended
 // before bookmark 3 was stored.
+// Labels: slow
 TEST(GameEnd, CtrlDigitsStoreTheirBookmarksAndTheGameRunsOn) {
   XvfbServer server;
   REQUIRE_XVFB(server);
@@ -143,6 +145,7 @@ TEST(GameEnd, CtrlDigitsStoreTheirBookmarksAndTheGameRunsOn) {
 }
 
 // Before, Ctrl+H erased a character, Ctrl+[ ended the game.
+// Labels: threads
 TEST(GameEnd, CtrlChordsPutNothingIntoTheConsoleLine) {
   std::string error;
   ASSERT_TRUE(loadGameFont(error)) << error;

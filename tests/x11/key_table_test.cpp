@@ -4,6 +4,7 @@
 // after the key) and checks, on the window, the files or the clipboard, the
 // one effect the help promises, exactly once. The rows run in groups, one
 // game a group, so that ctest can spread the groups over the cores.
+// Labels: slow
 #include <gtest/gtest.h>
 #include <stdlib.h>
 

@@ -143,6 +143,7 @@ TEST(Screenshot, F10WritesWhatTheWindowShows) {
 // in the writer and took one key. Now the frame never waits; the game ends
 // on Escape or the close request after the burst, every picture it took is
 // a whole PNG, and no temporary file is left.
+// Labels: slow
 TEST(Screenshot, AnF10BurstNeverHoldsUpTheEnd) {
   struct Row {
     const char* ending;

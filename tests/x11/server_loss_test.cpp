@@ -55,6 +55,7 @@ void offerTheConsoleLine(GameProcess& game, const std::string& display) {
 
 } // namespace
 
+// Labels: slow
 TEST(ServerLoss, EndsTheGameWithOneLineAndAFailureStatus) {
   struct Row {
     const char* name;
