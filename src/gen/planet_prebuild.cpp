@@ -109,7 +109,7 @@ bool installPrebuiltPlanetMap(const Body& planet, int32_t extent) {
   stopPlanetMap();
   ++installed;
   if (p->built) {
-    keepPlanetMap(planetMapKey(planet, extent), std::move(p->colours));
+    if (!p->colours.empty()) keepPlanetMap(planetMapKey(planet, extent), std::move(p->colours));
     planetMap = std::move(p->map);
     sharedRandom() = p->sequence;
     return true;
@@ -121,6 +121,13 @@ bool installPrebuiltPlanetMap(const Body& planet, int32_t extent) {
   planetMap = std::move(p->map);
   completePlanetMap(planet, extent, p->finishedRows.load(std::memory_order_relaxed));
   return true;
+}
+
+void keepPrebuiltPlanetMap() {
+  Prebuild* p = slot.build.get();
+  if (!p || !p->finished.load(std::memory_order_acquire) || !p->built || p->colours.empty()) return;
+  keepPlanetMap(planetMapKey(p->planet, p->extent), std::vector<uint8_t>(p->colours));
+  p->colours.clear(); // kept: once is enough
 }
 
 void cancelPlanetPrebuild() {

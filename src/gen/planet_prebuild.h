@@ -21,6 +21,9 @@ void prebuildPlanetMap(const Body& planet, int32_t extent);
 // kept and the rest is completed while playing (planet_progress.h). False,
 // with nothing changed, when no build of this planet was started.
 bool installPrebuiltPlanetMap(const Body& planet, int32_t extent);
+// Main thread. A finished build's colours go to the kept maps
+// (planet_cache.h), once; its map stays installable.
+void keepPrebuiltPlanetMap();
 // Gives up any build, waiting for its thread, and forgets its map.
 void cancelPlanetPrebuild();
 bool planetPrebuildRunning(); // started for some planet and not yet finished

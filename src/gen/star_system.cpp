@@ -32,11 +32,17 @@ const Name kindNames[4] = {bodyKindNames[0], bodyKindNames[1], bodyKindNames[2],
 // The bodies a record can hold, whatever its counts say.
 int bodyEnd(int first, int count) { return std::clamp(first + count, 0, 33); }
 
-void placeSuns(StarSystem& system) {
-  double angle = uniformRandom() * 360;
+int32_t drawInt(RandomSequence& s, int32_t a, int32_t b) {
+  int32_t v = 0;
+  randomIntsFrom(s, a, b, &v, 1);
+  return v;
+}
+
+void placeSuns(StarSystem& system, RandomSequence& s) {
+  double angle = uniformFrom(s) * 360;
   const StarClass* chosen = nullptr; // none yet: colour 0, size 0
   for (int i = 0; i < system.sunCount; ++i) {
-    double u = uniformRandom();
+    double u = uniformFrom(s);
     double sum = 0;
     for (const StarClass& c : starClasses) {
       sum += c.probability;
@@ -50,41 +56,50 @@ void placeSuns(StarSystem& system) {
     Body& sun = system.bodies[i];
     sun.index = static_cast<uint8_t>(i);
     sun.radius = classSize;
-    sun.colour = jitterColour(classColour, 25);
+    sun.colour = jitterColourFrom(s, classColour, 25);
     // The angle accumulates: sun i lies (0 + 1 + ... + i) steps from the start.
     angle = angle + i * (360.0 / system.sunCount);
     double half = system.size / 2.0;
-    sun.x = roundInt(randomInt(classSize, 255) * std::cos(angle * degrees) + half);
-    sun.y = roundInt(half - randomInt(classSize, 255) * std::sin(angle * degrees));
+    sun.x = roundInt(drawInt(s, classSize, 255) * std::cos(angle * degrees) + half);
+    sun.y = roundInt(half - drawInt(s, classSize, 255) * std::sin(angle * degrees));
   }
 }
 
-void placePlanets(StarSystem& system) {
+void placePlanets(StarSystem& system, RandomSequence& s) {
   int first = system.sunCount;
   for (int i = first; i < first + system.planetCount; ++i) {
     Body& planet = system.bodies[i];
     planet.seed = system.seed * 100 + i;
     planet.index = static_cast<uint8_t>(i);
-    planet.kind = static_cast<int8_t>(floorInt(uniformRandom() * 3) + 1);
+    planet.kind = static_cast<int8_t>(floorInt(uniformFrom(s) * 3) + 1);
     if (planet.kind == 1) {
       planet.colour = 0xFF800000;
-      planet.palette = static_cast<uint8_t>(floorInt(uniformRandom() * 6) + 1);
+      planet.palette = static_cast<uint8_t>(floorInt(uniformFrom(s) * 6) + 1);
     } else {
       planet.colour = planet.kind == 2 ? 0xFF808080 : 0xFF00FF00;
     }
-    double angle = uniformRandom() * 360;
-    planet.x = roundInt(randomInt(30, 100) * std::cos(angle * degrees) + 512);
-    planet.y = roundInt(512 - randomInt(30, 100) * std::sin(angle * degrees));
+    double angle = uniformFrom(s) * 360;
+    planet.x = roundInt(drawInt(s, 30, 100) * std::cos(angle * degrees) + 512);
+    planet.y = roundInt(512 - drawInt(s, 30, 100) * std::sin(angle * degrees));
     if (planet.kind == 1)
-      planet.width = planetWidths[floorInt(uniformRandom() * 3) + 5];
+      planet.width = planetWidths[floorInt(uniformFrom(s) * 3) + 5];
     else
-      planet.width = planetWidths[floorInt(uniformRandom() * 5)];
+      planet.width = planetWidths[floorInt(uniformFrom(s) * 5)];
     planet.height = planet.width / 2;
   }
 }
 
 Glyph colourGlyph(uint8_t symbol, uint32_t colour, Name name) {
   return Glyph(symbol, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), name);
+}
+
+// The system seed's draws: the counts, the suns, the planets.
+void drawBodies(StarSystem& system, RandomSequence& s) {
+  reseedSequence(s, system.seed);
+  system.sunCount = sunCountTable[floorInt(uniformFrom(s) * 32)];
+  system.planetCount = planetCountTable[floorInt(uniformFrom(s) * 32)];
+  placeSuns(system, s);
+  placePlanets(system, s);
 }
 } // namespace
 
@@ -97,11 +112,16 @@ void buildStarSystem(StarSystem& system, int32_t x, int32_t y) {
   system.nebulaColour = glyphColour(interstellarTile(x, y).ground);
   system.seed = double(y) * interstellarSide + x;
   seedPermutationTables(system.seed, humidityNoise); // tables 1..3
-  reseedRandom(system.seed);
-  system.sunCount = sunCountTable[floorInt(uniformRandom() * 32)];
-  system.planetCount = planetCountTable[floorInt(uniformRandom() * 32)];
-  placeSuns(system);
-  placePlanets(system);
+  drawBodies(system, sharedRandom());
+}
+
+void drawStarSystemBodies(StarSystem& system, int32_t x, int32_t y, RandomSequence& sequence) {
+  system = StarSystem();
+  system.x = x;
+  system.y = y;
+  system.size = 1024;
+  system.seed = double(y) * interstellarSide + x;
+  drawBodies(system, sequence);
 }
 
 Glyph distantStarGlyph(int32_t x, int32_t y) {

@@ -33,6 +33,10 @@ extern const int32_t planetWidths[8];
 extern const char* const bodyKindNames[4];
 
 void buildStarSystem(StarSystem& system, int32_t x, int32_t y);
+struct RandomSequence;
+// The bodies buildStarSystem places, drawn from `sequence` instead of the
+// shared one, with neither the nebula colour nor a noise table touched.
+void drawStarSystemBodies(StarSystem& system, int32_t x, int32_t y, RandomSequence& sequence);
 // Index in `bodies` of the first planet at cell (x, y); -1 if none. Suns do
 // not count.
 int planetAt(const StarSystem& system, int32_t x, int32_t y);

@@ -2,6 +2,7 @@
 #include "nav/levels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/rounding.h"
@@ -15,6 +16,7 @@
 #include "noise/random.h"
 #include "gen/star_system.h"
 #include "gen/surface.h"
+#include "nav/location.h"
 #include "nav/ship.h"
 #include "nav/events.h"
 #include "nav/world_state.h"
@@ -305,15 +307,57 @@ static int nearestPlanet(const StarSystem& system, double x, double y) {
   return best;
 }
 
+namespace {
+// Bookmarks read into the planets they lead to, again only when one changes.
+struct BookmarkedPlanet {
+  std::string path;
+  bool leads = false;
+  Body planet;
+};
+std::array<BookmarkedPlanet, 10> bookmarkedPlanets; // 1..9
+bool buildingForBookmark = false; // the build ahead is a bookmarked planet's
+
+const Body* nextBookmarkedPlanet(int32_t extent) {
+  for (int d = 1; d <= 9; ++d) {
+    BookmarkedPlanet& b = bookmarkedPlanets[size_t(d)];
+    if (b.path != bookmarks.entries[size_t(d)]) {
+      b.path = bookmarks.entries[size_t(d)];
+      b.leads = pathPlanet(b.path, b.planet);
+    }
+    if (b.leads && !planetMapKept(planetMapKey(b.planet, extent))) return &b.planet;
+  }
+  return nullptr;
+}
+
+// At rest with nothing being built, the maps of the bookmarked planets are
+// built ahead one by one, each kept once finished.
+void foreseeBookmarks(const Ship& ship, int32_t extent) {
+  if (buildingForBookmark && !planetPrebuildRunning()) {
+    cancelPlanetPrebuild(); // kept already: its full map need not stay
+    buildingForBookmark = false;
+  }
+  if (ship.speed != 0 || planetPrebuildRunning() || !planetMapComplete()) return;
+  if (const Body* next = nextBookmarkedPlanet(extent)) {
+    prebuildPlanetMap(*next, extent);
+    buildingForBookmark = true;
+  }
+}
+} // namespace
+
 void foreseeOrbitEntry(const Ship& ship) {
   keepCompletedPlanetMap();
-  if (worldState.level != SolarSystem) {
-    cancelPlanetPrebuild(); // an orbit entered has taken its map already
-    return;
-  }
-  int i = nearestPlanet(worldState.starSystem, ship.x, ship.y);
-  if (i < 0) return;
-  const Body& planet = worldState.starSystem.bodies[i];
+  keepPrebuiltPlanetMap();
   const int32_t extent = worldState.interstellar.extent;
-  if (!planetMapKept(planetMapKey(planet, extent))) prebuildPlanetMap(planet, extent);
+  if (worldState.level == SolarSystem) {
+    const int i = nearestPlanet(worldState.starSystem, ship.x, ship.y);
+    const Body* planet = i >= 0 ? &worldState.starSystem.bodies[i] : nullptr;
+    if (planet && !planetMapKept(planetMapKey(*planet, extent))) {
+      prebuildPlanetMap(*planet, extent);
+      buildingForBookmark = false;
+      return;
+    }
+  } else if (!buildingForBookmark) {
+    cancelPlanetPrebuild(); // an orbit entered has taken its map already
+  }
+  foreseeBookmarks(ship, extent);
 }

@@ -37,7 +37,8 @@ void applyEdges(Ship& ship, ViewGrid& grid, NavEvents& events);
 
 // In a star system, has the map of the planet under the craft, or else of
 // the nearest one, built ahead for the orbit entry; elsewhere gives up such a
-// build. Every step; cheap when nothing changes.
+// build. At rest with nothing being built, builds the bookmarked planets'
+// maps ahead; finished maps are kept. Every step; cheap when nothing changes.
 void foreseeOrbitEntry(const Ship& ship);
 
 // The 129 x 129 cells of a landing area, as a safe lookup; nullptr outside.

@@ -11,6 +11,7 @@
 #include "gen/surface.h"
 #include "nav/levels.h"
 #include "nav/ship.h"
+#include "noise/random.h"
 #include "base/fields.h"
 #include "base/numbers.h"
 #include "world/transition.h"
@@ -74,6 +75,19 @@ bool enterPart(int32_t i, int32_t px, int32_t py, Ship& ship, ViewGrid& grid) {
 }
 
 } // namespace
+
+bool pathPlanet(const std::string& path, Body& planet) {
+  std::string text = path;
+  if (countFields(text, "#") < Orbit) return false;
+  const Cell system = readPart(fieldAt(text, 1, "#")), cell = readPart(fieldAt(text, 2, "#"));
+  RandomSequence sequence;
+  StarSystem bodies;
+  drawStarSystemBodies(bodies, system.x, system.y, sequence);
+  const int i = planetAt(bodies, cell.x, cell.y);
+  if (i < 0) return false;
+  planet = bodies.bodies[i];
+  return true;
+}
 
 bool gotoLocation(const std::string& path, Ship& ship, ViewGrid& grid) {
   ship.speed = 0;

@@ -25,6 +25,10 @@ std::string locationPath(const WorldState& state);
 // bookmark stores and "/where" tells.
 std::string craftPath(const WorldState& state, int32_t cx, int32_t cy);
 bool gotoLocation(const std::string& path, Ship& ship, ViewGrid& grid);
+// The planet a path of three parts or more leads into, read from the path
+// alone: neither the shared sequence nor a noise table is touched. False
+// when it leads into no planet.
+bool pathPlanet(const std::string& path, Body& planet);
 // These three give 0 or the error of the file unit (platform/files.h). A
 // file that cannot be read leaves every entry empty.
 int loadBookmarks(const std::string& fileName);

@@ -63,7 +63,11 @@ double distance(double x1, double y1, double x2, double y2) {
 }
 
 uint32_t jitterColour(uint32_t colour, int16_t amount) {
-  int32_t d = randomInt(-int32_t(amount), amount);
+  return jitterColourFrom(sharedSequence, colour, amount);
+}
+
+uint32_t jitterColourFrom(RandomSequence& sequence, uint32_t colour, int16_t amount) {
+  int32_t d = drawInt(-int32_t(amount), amount, sequence);
   uint32_t r = clampChannel(int32_t((colour >> 16) & 0xFF) + d);
   uint32_t g = clampChannel(int32_t((colour >> 8) & 0xFF) + d);
   uint32_t b = clampChannel(int32_t(colour & 0xFF) + d);

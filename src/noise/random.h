@@ -29,3 +29,4 @@ int32_t randomInt(int32_t a, int32_t b);
 void randomInts(int32_t a, int32_t b, int32_t* out, size_t count);
 double distance(double x1, double y1, double x2, double y2);
 uint32_t jitterColour(uint32_t colour, int16_t amount);
+uint32_t jitterColourFrom(RandomSequence& sequence, uint32_t colour, int16_t amount);

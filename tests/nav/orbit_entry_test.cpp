@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gen/planet.h"
+#include "gen/planet_cache.h"
 #include "gen/planet_prebuild.h"
 #include "gen/planet_progress.h"
 #include "nav/levels.h"
@@ -108,4 +109,34 @@ TEST_F(OrbitEntryForeseen, ComingBackTakesTheKeptMap) {
   Entry again{planetMap.columns, planetMap.rows, {planetMap.cells.begin(), planetMap.cells.end()}, {}};
   for (int i = 0; i < 1000; ++i) again.next.push_back(uniformRandom());
   expectSameEntry(first, again);
+}
+
+// At rest, the planets the bookmarks lead to are built ahead and kept; the
+// jump then builds nothing and gives the map and draws of a build at entry.
+TEST_F(OrbitEntryForeseen, BookmarkedPlanetsAreBuiltAheadAtRest) {
+  const auto& p = giantPlanet();
+  ASSERT_TRUE(p);
+  const Entry atOnce = enter(*p, false, true);
+  freshWorld();
+  resetBookmarks();
+  bookmarks.entries[3] = p->path() + "#-1,-1";
+  const PlanetMapKey key = planetMapKey(p->body, worldState.interstellar.extent);
+  ship.speed = 5;
+  foreseeOrbitEntry(ship);
+  EXPECT_FALSE(planetPrebuildRunning()) << "a moving craft is not idle";
+  ship.speed = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!planetMapKept(key) && std::chrono::steady_clock::now() < deadline) {
+    step({});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(planetMapKept(key));
+  const uint64_t installed = planetPrebuildsInstalled();
+  ASSERT_TRUE(go(bookmarks.entries[3]));
+  EXPECT_EQ(planetPrebuildsInstalled(), installed);
+  finishPlanetMap();
+  Entry jumped{planetMap.columns, planetMap.rows, {planetMap.cells.begin(), planetMap.cells.end()}, {}};
+  for (int i = 0; i < 1000; ++i) jumped.next.push_back(uniformRandom());
+  expectSameEntry(atOnce, jumped);
+  resetBookmarks();
 }
