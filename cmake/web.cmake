@@ -26,7 +26,7 @@ quorvane_layers(${web_layers})
 target_link_libraries(quorvane_platform PUBLIC quorvane_zlib)
 target_compile_definitions(quorvane_platform PRIVATE QUORVANE_FONT_DIR="")
 quorvane_backend(web)
-quorvane_backend(headless) # for the test suites
+quorvane_backend(headless) # for the test suites and the icons
 
 # The console fonts go into the module where the font loader looks for them.
 set(web_fonts "")
@@ -52,13 +52,25 @@ target_link_options(quorvane PRIVATE ${web_fonts}
 set(QUORVANE_SITE ${CMAKE_BINARY_DIR}/site)
 set_target_properties(quorvane PROPERTIES SUFFIX ".js" LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page.js
                       RUNTIME_OUTPUT_DIRECTORY ${QUORVANE_SITE})
-add_custom_command(OUTPUT ${QUORVANE_SITE}/index.html ${QUORVANE_SITE}/shell.js
-  COMMAND ${CMAKE_COMMAND} -DPAGE=${CMAKE_SOURCE_DIR}/web/index.html -DMODULE=${QUORVANE_SITE}/quorvane.wasm
-          -DOUT=${QUORVANE_SITE}/index.html -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/shell.js ${QUORVANE_SITE}/shell.js
-  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/shell.js
-          ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake quorvane)
-add_custom_target(quorvane_site ALL DEPENDS ${QUORVANE_SITE}/index.html ${QUORVANE_SITE}/shell.js)
+# The craft's icons, drawn by the desktop icons' tool run under node.
+add_executable(quorvane_icons ${CMAKE_SOURCE_DIR}/tools/icons.cpp)
+target_link_libraries(quorvane_icons PRIVATE quorvane_shot quorvane_platform_headless)
+target_link_options(quorvane_icons PRIVATE -sNODERAWFS -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME)
+set_target_properties(quorvane_icons PROPERTIES SUFFIX ".js")
+find_program(NODE node REQUIRED)
+set(site_files ${QUORVANE_SITE}/index.html ${QUORVANE_SITE}/sw.js ${QUORVANE_SITE}/shell.js
+    ${QUORVANE_SITE}/manifest.webmanifest ${QUORVANE_SITE}/icons/quorvane-256.png)
+set(page_sources index.html shell.js sw.js manifest.webmanifest)
+list(TRANSFORM page_sources PREPEND ${CMAKE_SOURCE_DIR}/web/)
+add_custom_command(OUTPUT ${site_files}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORVANE_SITE}/icons
+  COMMAND ${NODE} --no-experimental-fetch $<TARGET_FILE:quorvane_icons> ${QUORVANE_SITE}/icons
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/shell.js ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest
+          ${QUORVANE_SITE}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web -DSITE=${QUORVANE_SITE}
+          -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
+  DEPENDS ${page_sources} ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake quorvane quorvane_icons)
+add_custom_target(quorvane_site ALL DEPENDS ${site_files})
 
 if(QUORVANE_TESTS)
   include(cmake/web_tests.cmake)

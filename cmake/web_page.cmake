@@ -1,6 +1,22 @@
-# Run at build time: writes the site's index.html from web/index.html with
-# the module's size filled in, for the loading bar. Expects PAGE, MODULE, OUT.
-file(SIZE "${MODULE}" module_bytes)
-file(READ "${PAGE}" page)
-string(REPLACE "@QUORVANE_MODULE_BYTES@" "${module_bytes}" page "${page}")
-file(WRITE "${OUT}" "${page}")
+# Run at build time: writes the site's index.html and sw.js from web/ with
+# the module's size filled in (for the loading bar) and a version naming
+# this build's files (for the service worker's cache). Expects SOURCE (web/)
+# and SITE (the site folder, the module already in it).
+file(SIZE "${SITE}/quorvane.wasm" module_bytes)
+set(version "")
+foreach(name index.html shell.js sw.js manifest.webmanifest)
+  file(SHA256 "${SOURCE}/${name}" hash)
+  string(APPEND version "${hash}")
+endforeach()
+foreach(name quorvane.js quorvane.wasm)
+  file(SHA256 "${SITE}/${name}" hash)
+  string(APPEND version "${hash}")
+endforeach()
+string(SHA256 version "${version}")
+string(SUBSTRING "${version}" 0 16 version)
+foreach(name index.html sw.js)
+  file(READ "${SOURCE}/${name}" text)
+  string(REPLACE "@QUORVANE_MODULE_BYTES@" "${module_bytes}" text "${text}")
+  string(REPLACE "@QUORVANE_SITE_VERSION@" "${version}" text "${text}")
+  file(WRITE "${SITE}/${name}" "${text}")
+endforeach()

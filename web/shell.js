@@ -96,6 +96,11 @@ var Module = (function () {
     if (!started) fail('The game could not start', e.message || 'a script failed');
   });
 
+  // Keeps the site for playing offline (sw.js); a page opened from a file
+  // or an insecure address has none, and plays as before.
+  if ('serviceWorker' in navigator && window.isSecureContext)
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+
   const script = document.createElement('script');
   script.src = 'quorvane.js';
   script.onerror = () => downloadFailed('quorvane.js did not arrive');

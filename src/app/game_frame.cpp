@@ -74,19 +74,19 @@ void drawEdgeArrows(const Ship& craft) {
     }
     dx = std::clamp(dx, -36, 36);
     dy = std::clamp(dy, -36, 36);
-    drawText(512 + 8 * dx, 344 + 8 * dy, std::string(1, arrow), body.colour | 0xFF000000u);
+    drawText(viewMiddleX + 8 * dx, viewMiddleY + 8 * dy, std::string(1, arrow), body.colour | 0xFF000000u);
   }
 }
 
 void drawCraftAndMarkers(const Ship& craft) {
-  drawText(512, 344, craft.symbol, 0xFF96FA96);
+  drawText(viewMiddleX, viewMiddleY, craft.symbol, 0xFF96FA96);
   int32_t a = roundInt(10 * std::cos(craft.heading));
   int32_t b = roundInt(10 * std::sin(craft.heading));
-  drawText(512 + 8 * a, 344 - 8 * b, "x", 0xFF00FF00);
+  drawText(viewMiddleX + 8 * a, viewMiddleY - 8 * b, "x", 0xFF00FF00);
   if (craft.markerX > 0 && std::fabs(craft.markerX - craft.x) < 36 &&
       std::fabs(craft.markerY - craft.y) < 36) {
     long long rx = roundInt(craft.x), ry = roundInt(craft.y);
-    drawText(512 + 8 * (craft.markerX - rx), 344 + 8 * (craft.markerY - ry), "X", 0xFFC800C8);
+    drawText(viewMiddleX + 8 * (craft.markerX - rx), viewMiddleY + 8 * (craft.markerY - ry), "X", 0xFFC800C8);
   }
 }
 

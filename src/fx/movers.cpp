@@ -7,6 +7,7 @@
 #include "base/rounding.h"
 #include "fx/effects.h"
 #include "noise/random.h"
+#include "world/view_geometry.h"
 
 namespace {
 constexpr uint32_t trailColour = 0xFFFFC400u;
@@ -32,7 +33,7 @@ void drawMover(const Mover& m, double craftX, double craftY) {
   int64_t dx = 0, dy = 0;
   if (!cellOffset(m.x, craftX, dx) || !cellOffset(m.y, craftY, dy)) return;
   if (dx <= -drawLimit || dx >= drawLimit || dy <= -drawLimit || dy >= drawLimit) return;
-  drawText(512 + 8 * dx, 344 + 8 * dy, directionChars[directionIndex(m.heading)], moverColour);
+  drawText(viewMiddleX + 8 * dx, viewMiddleY + 8 * dy, directionChars[directionIndex(m.heading)], moverColour);
 }
 } // namespace
 

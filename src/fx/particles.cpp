@@ -97,7 +97,7 @@ void stepParticle(Particle& p, float remaining, int32_t cx, int32_t cy, int32_t 
   const double fade = weight;
   Glyph glyph(p.symbol, roundLowByte(p.r * fade), roundLowByte(p.g * fade),
               roundLowByte(p.b * fade), Name());
-  drawGlyph(glyph, roundInt64((p.x - cx) * 8 + 512), roundInt64((p.y - cy) * 8 + 344));
+  drawGlyph(glyph, roundInt64((p.x - cx) * 8 + viewMiddleX), roundInt64((p.y - cy) * 8 + viewMiddleY));
 }
 } // namespace
 

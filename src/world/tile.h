@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "world/view_geometry.h"
+
 // An immutable, interned name. Copies share the one stored text, which
 // never changes, so they behave as independent values and cost nothing.
 class Name {
@@ -65,10 +67,6 @@ void shiftGlyph(Glyph& glyph, int32_t d); // each channel + d, clamped to 0..255
 // [-amount, amount], top first.
 void jitterTile(Tile& tile, int16_t amount);
 std::string glyphKey(const Glyph& glyph); // "46120600": symbol, r, g, b
-
-constexpr int viewRadius = 36;
-constexpr int viewSide = 2 * viewRadius + 1; // 73
-constexpr int viewCells = viewSide * viewSide; // 5329
 
 // Columns lie together: index = (dx + 36) * 73 + (dy + 36).
 constexpr int cellIndex(int dx, int dy) { return (dx + viewRadius) * viewSide + (dy + viewRadius); }

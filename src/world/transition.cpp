@@ -103,10 +103,10 @@ bool drawTransitionFrame(float& fade, const ViewGrid& current, bool changed) {
   if (fade > 0 && transitionMask) {
     fade = static_cast<float>(static_cast<double>(fade) - 0.04);
     blendViewGrids(previousGrid, current, fade, transitionMask, blendScratch);
-    drawViewGrid(blendScratch, 224, 56, viewRadius, viewRadius);
+    drawViewGrid(blendScratch, viewLeft, viewTop, viewRadius, viewRadius);
     return true;
   }
-  drawViewGrid(current, 224, 56, viewRadius, viewRadius);
+  drawViewGrid(current, viewLeft, viewTop, viewRadius, viewRadius);
   transitionMask = nullptr;
   fade = 0;
   return false;

@@ -19,6 +19,7 @@ ViewGrid blendViewGrids(const ViewGrid& oldGrid, const ViewGrid& newGrid, float 
 
 // The main loop's view drawing, one call per frame: a change while a mask is
 // set restarts the fade at 1; while it runs each frame lowers it by 0.04 and
-// draws the blend of previousGrid into current at (224, 56); otherwise the
-// plain view is drawn and the mask cleared. True when a blend was drawn.
+// draws the blend of previousGrid into current at (viewLeft, viewTop);
+// otherwise the plain view is drawn and the mask cleared. True when a blend
+// was drawn.
 bool drawTransitionFrame(float& fade, const ViewGrid& current, bool changed);

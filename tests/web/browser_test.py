@@ -157,6 +157,7 @@ class BrowserTest(unittest.TestCase):
         cls.driver.quit()
         cls.server.terminate()
         cls.server.wait(timeout=10)
+        cls.server.stdout.close()
         shutil.rmtree(cls.profile, ignore_errors=True)
 
     # Helpers ---------------------------------------------------------------
@@ -238,6 +239,8 @@ class BrowserTest(unittest.TestCase):
     def test_loading_bar_counts_the_module_then_the_game_starts(self):
         d = self.driver
         d.execute_cdp_cmd('Network.enable', {})
+        # The page's own requests, not the service worker's copies.
+        d.execute_cdp_cmd('Network.setBypassServiceWorker', {'bypass': True})
         d.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
         # About four seconds for the module, so the bar is seen moving.
         d.execute_cdp_cmd('Network.emulateNetworkConditions', {
@@ -258,6 +261,7 @@ class BrowserTest(unittest.TestCase):
             d.execute_cdp_cmd('Network.emulateNetworkConditions', {
                 'offline': False, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1})
             d.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': False})
+            d.execute_cdp_cmd('Network.setBypassServiceWorker', {'bypass': False})
             d.execute_cdp_cmd('Network.disable', {})
         counts = [re.fullmatch(r'Loading the game: (\d+\.\d) of (\d+\.\d) MB', t) for t in seen]
         self.assertTrue(all(counts[:-1]) and seen[-1] == 'Starting…', seen)
@@ -270,6 +274,7 @@ class BrowserTest(unittest.TestCase):
     def test_a_blocked_module_shows_a_panel_not_a_black_page(self):
         d = self.driver
         d.execute_cdp_cmd('Network.enable', {})
+        d.execute_cdp_cmd('Network.setBypassServiceWorker', {'bypass': True})
         try:
             for blocked, names in [('*quorvane.wasm', 'quorvane.wasm'), ('*quorvane.js', 'quorvane.js')]:
                 with self.subTest(blocked=blocked):
@@ -281,6 +286,7 @@ class BrowserTest(unittest.TestCase):
                     self.assertIsNone(self.shown('loading'))
         finally:
             d.execute_cdp_cmd('Network.setBlockedURLs', {'urls': []})
+            d.execute_cdp_cmd('Network.setBypassServiceWorker', {'bypass': False})
             d.execute_cdp_cmd('Network.disable', {})
 
     def test_without_javascript_the_page_says_so(self):
@@ -398,6 +404,39 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual((went, back), (True, False))
         self.assertGreater(show_time - hide_time, 1000)
         self.assertLessEqual(at_show - at_hide, 1, 'frames ran in a hidden tab')
+
+    def test_the_site_loads_again_with_the_server_stopped(self):
+        # A server of its own, an origin of its own: stopping it leaves the others'.
+        server = subprocess.Popen([sys.executable, SERVER, SITE, '--port', '0'],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        url = server.stdout.readline().split()[-1]
+        d = self.driver
+        try:
+            d.get(url)
+            self.wait_until(lambda: d.title == 'Quorvane Client', 'the first visit to start')
+            kept = d.execute_async_script('''
+                const done = arguments[0];
+                navigator.serviceWorker.ready
+                  .then(() => new Promise(r => setTimeout(r, 500)))
+                  .then(() => Promise.all(['index.html', 'quorvane.wasm', 'quorvane.js', 'shell.js']
+                                            .map(name => caches.match(name))))
+                  .then(found => done(found.every(Boolean)), () => done(false));''')
+            self.assertTrue(kept, 'the site was not kept')
+            errors = d.execute_cdp_cmd('Page.getInstallabilityErrors', {})['installabilityErrors']
+            self.assertEqual(errors, [], 'not installable as an app')
+            manifest = d.execute_cdp_cmd('Page.getAppManifest', {})
+            self.assertEqual(manifest['errors'], [])
+            self.assertIn('icons/quorvane-256.png', manifest['data'])
+        finally:
+            server.terminate()
+            server.wait(timeout=10)
+            server.stdout.close()
+        d.get('about:blank')
+        d.get(url)
+        self.wait_until(lambda: d.title == 'Quorvane Client', 'the game to start with the server stopped')
+        d.find_element('id', 'screen').click()
+        ActionChains(d).send_keys('q').perform()
+        self.assert_canvas_becomes(self.start_page, 'start view offline')
 
     def test_page_is_isolated_and_the_build_folder_unreachable(self):
         self.open_game()

@@ -10,6 +10,7 @@
 #include "nav/nav_fixture.h"
 #include "x11/xvfb.h"
 #include "platform/headless/headless.h"
+#include "world/view_geometry.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool wideRockyPlanet(const Body& b) { return b.kind == 2 && b.width >= 4096 && b
 constexpr uint32_t craftColour = 0x96FA96;
 constexpr uint32_t markerColour = 0xC800C8;
 
-// Whether the craft's cell at (512, 344) shows exactly `symbol` in the
+// Whether the craft's cell, the view's middle, shows exactly `symbol` in the
 // craft's colour. Going up leaves the "X" marker on the craft's own cell,
 // drawn over it; its pixels say nothing.
 bool showsCraft(const std::vector<uint32_t>& pixels, int symbol) {
@@ -29,7 +30,7 @@ bool showsCraft(const std::vector<uint32_t>& pixels, int symbol) {
   for (int row = 0; row < 8; ++row)
     for (int column = 0; column < 8; ++column) {
       bool ink = platform.font[symbol][row] & (0x80 >> column);
-      uint32_t pixel = pixels[size_t(344 + row) * 1024 + size_t(512 + column)];
+      uint32_t pixel = pixels[size_t(viewMiddleY + row) * 1024 + size_t(viewMiddleX + column)];
       if (pixel != markerColour && ink != (pixel == craftColour)) return false;
     }
   return true;
@@ -38,8 +39,8 @@ bool showsCraft(const std::vector<uint32_t>& pixels, int symbol) {
 size_t viewDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
   size_t differ = 0;
   if (a.size() != b.size()) return a.size() + b.size();
-  for (int y = 56; y < 640; ++y)
-    for (int x = 224; x < 808; ++x)
+  for (int y = viewTop; y < viewBottom; ++y)
+    for (int x = viewLeft; x < viewRight; ++x)
       if (a[size_t(y) * 1024 + size_t(x)] != b[size_t(y) * 1024 + size_t(x)]) ++differ;
   return differ;
 }

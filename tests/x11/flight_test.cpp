@@ -33,7 +33,7 @@ int litViewCells(const std::vector<uint32_t>& pixels) {
   int lit = 0;
   for (int cy = viewTop; cy < viewBottom; cy += 8)
     for (int cx = viewLeft; cx < viewRight; cx += 8) {
-      if (cx == 512 && cy == 344) continue;
+      if (cx == viewMiddleX && cy == viewMiddleY) continue;
       bool any = false;
       for (int i = 0; i < 64 && !any; ++i) any = pixelAt(pixels, cx + i % 8, cy + i / 8) != 0;
       lit += any;

@@ -289,13 +289,18 @@ void checkEngage(Session& s, const Press&, const Pixels&) {
   EXPECT_GT(rate(s, 0.6), 8) << "W engages the thrusters at 15 cells a second and they stay on";
 }
 
-void engageSlowly(Session& s) {
+// At rest, with the brake the F3 row may have left on turned off.
+void atRestFreeRunning(Session& s) {
   goHome(s);
-  if (s.autoBrake) { // left on by the F3 row
+  if (s.autoBrake) {
     s.tap("F3");
     s.autoBrake = false;
     s.timerReady();
   }
+}
+
+void engageSlowly(Session& s) {
+  atRestFreeRunning(s);
   s.game->hold({"w"}, 50);
   sleepSeconds(0.3);
   s.rateBefore = rate(s, 0.8);
@@ -673,8 +678,8 @@ void checkLiftOff(Session& s, const Press&, const Pixels&) {
 
 const KeyRow keyRows[] = {
     // flight help
-    {"w", "flight", goHome, checkEngage},
-    {"s", "flight", engageSlowly, checkBrake},
+    {"w", "thrust", atRestFreeRunning, checkEngage},
+    {"s", "thrust", engageSlowly, checkBrake},
     {"a", "flight", faceNorth, turnLeft},
     {"d", "flight", faceNorth, turnRight},
     {"Up", "flight", nullptr, trim<0, -1, false>},
@@ -685,7 +690,7 @@ const KeyRow keyRows[] = {
     {"shift+Down", "flight", faceNorth, trim<0, 1, true>},
     {"shift+Left", "flight", faceNorth, trim<-1, 0, true>},
     {"shift+Right", "flight", faceNorth, trim<1, 0, true>},
-    {"F3", "flight", goHome, checkAutoBrake},
+    {"F3", "thrust", goHome, checkAutoBrake},
     {"space", "levels", toSystemCell, checkDescent},
     {"ctrl+x", "levels", intoSystem, checkAscent},
     // bookmarks
@@ -796,6 +801,7 @@ std::vector<std::string> recallBookmarks() {
 
 } // namespace
 
+TEST(KeyTable, Thrust) { runGroup("thrust", flightBookmarks(), 400); }
 TEST(KeyTable, Flight) { runGroup("flight", flightBookmarks(), 40); }
 TEST(KeyTable, LevelChanges) { runGroup("levels", flightBookmarks(), 120); }
 TEST(KeyTable, BookmarkRecall) { runGroup("recall", recallBookmarks(), 400); }

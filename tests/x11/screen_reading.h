@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-constexpr int viewLeft = 224, viewTop = 56, viewRight = 808, viewBottom = 640; // right, bottom excluded
+#include "world/view_geometry.h"
+
 constexpr uint32_t craftRgb = 0x96FA96;
 
 // Opens the headless platform so that platform.font holds the glyphs the game
