@@ -61,19 +61,6 @@ static void printBanner(const StartupSettings& settings, FILE* out) {
   std::fflush(out);
 }
 
-void buildStartUniverse() {
-  worldState.level = Interstellar;
-  {
-    static Galaxy galaxy; // 6.5 KB; built once, then copied into the world
-    buildGalaxy(galaxy, 42.0);
-    worldState.galaxy = galaxy;
-  }
-  updateLevelExtents(worldState);
-  worldState.interstellar.seed = worldState.galaxy.seed;
-  seedPermutationTables(worldState.interstellar.seed, levelNoiseTables);
-  buildPermutationTable(1.0, marginNoise);
-}
-
 // The world as the first frame finds it: the start universe, the craft at
 // the start location.
 static void enterStartLocation() {

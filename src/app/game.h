@@ -36,10 +36,6 @@ void resetGame();
 // Where a new game starts: the inter-stellar cell in the middle of space.
 inline constexpr const char* startLocationPath = "4194312,4194292";
 
-// The universe as start-up builds it before the first goto: the galaxy, the
-// level extents and the inter-stellar and margin noise tables.
-void buildStartUniverse();
-
 // Start-up steps up to the first frame, on the platform already chosen.
 // Returns -1 to go on into the frame cycle, or the status to exit with
 // (0 after an option that prints or a close request on the title screen,

@@ -2,6 +2,7 @@
 #include "nav/world_state.h"
 
 #include "gen/sources.h"
+#include "noise/noise.h"
 
 WorldState worldState;
 
@@ -31,6 +32,19 @@ void updateLevelExtents(WorldState& state) {
   }
   state.levelWidth[state.level] = w;
   state.levelHeight[state.level] = h;
+}
+
+void buildStartUniverse() {
+  worldState.level = Interstellar;
+  {
+    static Galaxy galaxy; // 6.5 KB; built once, then copied into the world
+    buildGalaxy(galaxy, 42.0);
+    worldState.galaxy = galaxy;
+  }
+  updateLevelExtents(worldState);
+  worldState.interstellar.seed = worldState.galaxy.seed;
+  seedPermutationTables(worldState.interstellar.seed, levelNoiseTables);
+  buildPermutationTable(1.0, marginNoise);
 }
 
 bool isFlightLevel(int level) { return level >= Interstellar && level <= Planet; }

@@ -37,4 +37,7 @@ extern WorldState worldState;
 // Back to the constructed state, with the generators reading this record.
 void resetWorldState();
 void updateLevelExtents(WorldState& state);
+// The universe as start-up builds it before the first goto: the galaxy, the
+// level extents and the inter-stellar and margin noise tables.
+void buildStartUniverse();
 bool isFlightLevel(int level);

@@ -46,11 +46,7 @@ inline std::optional<SystemPlanet> findPlanet(bool (*want)(const Body&)) {
 inline void freshWorld() {
   usePlatform(headlessBackend());
   resetGame();
-  worldState.level = Interstellar;
-  buildGalaxy(worldState.galaxy, 42.0);
-  updateLevelExtents(worldState);
-  worldState.interstellar.seed = worldState.galaxy.seed;
-  seedPermutationTables(worldState.interstellar.seed, 8);
+  buildStartUniverse();
   navigation.timerCreated = true;
   startTimer(navigation.actionTimer, 0.5, false); // ready at once
 }

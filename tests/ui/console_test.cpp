@@ -179,11 +179,7 @@ TEST_F(ConsoleTest, GotoTakesTheCraftToTheTypedLocation) {
   fillRampValues();
   resetStaticTables();
   resetWorldState();
-  worldState.level = Interstellar;
-  buildGalaxy(worldState.galaxy, 42.0);
-  updateLevelExtents(worldState);
-  worldState.interstellar.seed = worldState.galaxy.seed;
-  seedPermutationTables(worldState.interstellar.seed, 8);
+  buildStartUniverse();
   *view = ViewGrid(100, 100, interstellarTile);
 
   console.open = true;
