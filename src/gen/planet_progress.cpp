@@ -6,8 +6,9 @@
 // may come in any order and still make the cells of a build in row order.
 //
 // The record is the main thread's; the workers read what is set before they
-// start and write only the cells of pieces they claimed, the states and the
-// count left.
+// start and write only the cells and colours of pieces they claimed, the
+// states and the count left. The main thread reads a piece's cells after
+// its state says built, and the colours once the count left is 0.
 #include "gen/planet_progress.h"
 
 #if defined(__linux__)
@@ -100,12 +101,13 @@ void buildPiece(const Completion& c, int32_t piece, Tile* out) {
   for (int t = 1; t <= 4; ++t) inputs.noise.table[t] = &c.tables[t];
   inputs.classes = &c.classes;
   inputs.extent = c.extent;
-  RandomSequence sequence;
-  if (!c.rowStarts.empty()) {
-    sequence = c.rowStarts[size_t(row)];
-    skipDraws(sequence, planetMapDraws(c.planet, first, 1));
-    inputs.sequence = &sequence;
+  if (c.rowStarts.empty()) { // no draws: no sequence to set up
+    buildPlanetMapCells(c.planet, inputs, row, first, count, out);
+    return;
   }
+  RandomSequence sequence = c.rowStarts[size_t(row)];
+  skipDraws(sequence, planetMapDraws(c.planet, first, 1));
+  inputs.sequence = &sequence;
   buildPlanetMapCells(c.planet, inputs, row, first, count, out);
 }
 
