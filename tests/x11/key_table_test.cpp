@@ -159,11 +159,17 @@ struct Session {
     if (xclip > 0) endProgram(xclip);
   }
 
+  // A capture lost under load is taken again: a blank one would pass any
+  // wait for something to go away.
   Pixels shot() {
-    int w = 0, h = 0;
-    Pixels p = game->capture(&w, &h);
-    if (w != 1024 || h != 768) p.assign(1024u * 768u, 0);
-    return p;
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      int w = 0, h = 0;
+      Pixels p = game->capture(&w, &h);
+      if (w == 1024 && h == 768 && p.size() == 1024u * 768u) return p;
+      if (Clock::now() >= deadline) return Pixels(1024u * 768u, 0);
+      sleepSeconds(0.02);
+    }
   }
   // Captures until `done` holds or the time is up; the last capture stays.
   bool waitFor(const std::function<bool(const Pixels&)>& done, double seconds) {
@@ -516,7 +522,7 @@ void pingTyped(Session& s) {
 // empties the line.
 void checkEnter(Session& s, const Press&, const Pixels& before) {
   int had = messagesEqual(before, "PING: 0");
-  EXPECT_TRUE(s.waitFor([](const Pixels& p) { return !consoleOpen(p); }, 5));
+  EXPECT_TRUE(s.waitFor([&](const Pixels& p) { return !consoleOpen(p) && messagesEqual(p, "PING: 0") > had; }, 5));
   sleepSeconds(0.3);
   EXPECT_EQ(messagesEqual(s.shot(), "PING: 0"), had + 1);
 }
@@ -548,7 +554,7 @@ void nonEmptyLine(Session& s) {
 void checkErase(Session& s, const Press&, const Pixels& before) {
   std::string was = lineOf(before);
   ASSERT_FALSE(was.empty());
-  EXPECT_TRUE(s.waitFor([&](const Pixels& p) { return lineOf(p) != was; }, 5));
+  EXPECT_TRUE(s.waitFor([&](const Pixels& p) { return lineOf(p).size() < was.size(); }, 5));
   sleepSeconds(0.3);
   EXPECT_EQ(lineOf(s.shot()), was.substr(0, was.size() - 1));
 }
@@ -578,7 +584,7 @@ void pasteReady(Session& s) {
 // key is let go.
 void checkPaste(Session& s, const Press&, const Pixels& before) {
   std::string want = lineOf(before) + s.pasteSource;
-  EXPECT_TRUE(s.waitFor([&](const Pixels& p) { return lineOf(p) != lineOf(before); }, 5));
+  EXPECT_TRUE(s.waitFor([&](const Pixels& p) { return lineOf(p) == want; }, 5)) << lineOf(s.last);
   sleepSeconds(0.8);
   EXPECT_EQ(lineOf(s.shot()), want);
 }
@@ -590,9 +596,12 @@ void copyReady(Session& s) {
 
 // Ctrl+C offers the line on CLIPBOARD, taking it over once.
 void checkCopy(Session& s, const Press&, const Pixels& before) {
-  sleepSeconds(0.8);
+  int takeovers = 0;
+  auto until = Clock::now() + std::chrono::seconds(5);
+  while ((takeovers += s.clipboardTakeovers()) == 0 && Clock::now() < until) sleepSeconds(0.02);
+  sleepSeconds(0.8); // a second offer would follow the half-second pause
+  EXPECT_EQ(takeovers + s.clipboardTakeovers(), 1) << "offers of one press";
   EXPECT_EQ(clipboardText(), lineOf(before));
-  EXPECT_EQ(s.clipboardTakeovers(), 1) << "offers of one press";
 }
 
 // Surface -------------------------------------------------------------------
