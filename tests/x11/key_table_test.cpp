@@ -160,14 +160,16 @@ struct Session {
   }
 
   // A capture lost under load is taken again: a blank one would pass any
-  // wait for something to go away.
+  // wait for something to go away. Fullscreen gives a blank at once.
   Pixels shot() {
     auto deadline = Clock::now() + std::chrono::seconds(5);
     for (;;) {
       int w = 0, h = 0;
       Pixels p = game->capture(&w, &h);
-      if (w == 1024 && h == 768 && p.size() == 1024u * 768u) return p;
-      if (Clock::now() >= deadline) return Pixels(1024u * 768u, 0);
+      if (!p.empty() || Clock::now() >= deadline) {
+        if (w != 1024 || h != 768 || p.size() != 1024u * 768u) p.assign(1024u * 768u, 0);
+        return p;
+      }
       sleepSeconds(0.02);
     }
   }
