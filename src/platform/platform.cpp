@@ -141,7 +141,12 @@ bool keyHeld(int scanCode) {
 
 FrameInput takeFrameInput() {
   FrameInput input;
-  for (size_t i = 0; i < 256; ++i) input.heldKeys[i] = platform.held[i];
+  // A tap let go before this read, as a frame slow under load lets happen,
+  // still counts as held once, or a quick chord would do nothing.
+  for (size_t i = 0; i < 256; ++i) {
+    input.heldKeys[i] = platform.held[i] || platform.pressedSinceRead[i];
+    platform.pressedSinceRead[i] = false;
+  }
   if (!platform.keyBuffer.empty()) {
     input.key = std::move(platform.keyBuffer.front());
     platform.keyBuffer.pop_front();
@@ -172,11 +177,14 @@ void postKey(std::string key) {
 }
 
 void setKeyHeld(int scanCode, bool down) {
-  if (scanCode >= 0 && scanCode < 256) platform.held[scanCode] = down;
+  if (scanCode < 0 || scanCode >= 256) return;
+  platform.held[scanCode] = down;
+  if (down) platform.pressedSinceRead[scanCode] = true;
 }
 
 void releaseAllKeys() {
   for (bool& h : platform.held) h = false;
+  for (bool& p : platform.pressedSinceRead) p = false;
 }
 
 void markKeyPosted() { platform.keyPosted = true; }

@@ -94,6 +94,7 @@ struct Platform {
 
   // Keyboard
   bool held[256] = {};
+  bool pressedSinceRead[256] = {}; // a press the next frame read has not seen
   std::deque<std::string> keyBuffer;
   bool keyPosted = false; // set by every post, cleared by every take
   bool closeRequested = false; // the close key was posted; never cleared

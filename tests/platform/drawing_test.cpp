@@ -231,6 +231,21 @@ TEST(KeyBuffer, AFrameReadCountsAChordAsRead) {
   EXPECT_TRUE(takeKeyPosted());
 }
 
+// A chord pressed and let go between two frame reads acts once, not never.
+TEST(KeyBuffer, ATapBetweenTwoReadsIsHeldForOneRead) {
+  usePlatform(headlessBackend());
+  setKeyHeld(KeyCtrl, true);
+  setKeyHeld(KeyV, true);
+  setKeyHeld(KeyV, false);
+  setKeyHeld(KeyCtrl, false);
+  FrameInput first = takeFrameInput();
+  EXPECT_TRUE(first.held(KeyCtrl) && first.held(KeyV));
+  EXPECT_FALSE(takeFrameInput().held(KeyV));
+  setKeyHeld(KeyV, true);
+  releaseAllKeys(); // focus lost: nothing stays pressed
+  EXPECT_FALSE(takeFrameInput().held(KeyV));
+}
+
 // A consumer that stops reading keeps the newest keys, not an endless queue.
 TEST(KeyBuffer, DropsTheOldestKeysWhenFull) {
   usePlatform(headlessBackend());
