@@ -24,6 +24,11 @@ include(cmake/quorvane.cmake)
 set(web_layers base platform noise world gen nav fx shot ui app)
 quorvane_layers(${web_layers})
 target_link_libraries(quorvane_platform PUBLIC quorvane_zlib)
+# The SSE2 paths of the glyph drawing, the scaling and the noise rows,
+# translated by emscripten to WebAssembly SIMD.
+foreach(layer platform noise)
+  target_compile_options(quorvane_${layer} PRIVATE -msimd128 -msse2)
+endforeach()
 target_compile_definitions(quorvane_platform PRIVATE QUORVANE_FONT_DIR="")
 quorvane_backend(web)
 quorvane_backend(headless) # for the test suites and the icons

@@ -1,6 +1,7 @@
 // A row of fractal-noise samples sharing one y, evaluated together: the y
 // half of every octave is worked out once for the row, and the x half two
-// (SSE2) or four (AVX2, when the CPU has it) samples at a time. Each lane
+// (SSE2, or its WebAssembly SIMD translation in the browser) or four (AVX2,
+// when the CPU has it) samples at a time. Each lane
 // does the plain octave's arithmetic in the plain order, with no fused
 // multiply-add, so every value is that of fractalNoise bit for bit; lanes
 // whose lattice index leaves the fast rounding range take the plain octave.
@@ -77,6 +78,24 @@ using RowFunction = void (*)(const Row&, const double*, size_t, double*);
 #if QUORVANE_NOISE_SSE2
 // Two lanes: x coordinates, corner indices and the remainders' arithmetic in
 // doubles (exact for these whole numbers), the corner values loaded one by one.
+// The translation turns the two conversions into calls of lrint per lane;
+// the native instructions give the same integers for the lanes converted here.
+inline __m128i sse2Nearest(__m128d v) { // halves to even
+#if defined(__wasm_simd128__)
+  return (__m128i)wasm_i32x4_trunc_sat_f64x2_zero(wasm_f64x2_nearest((v128_t)v));
+#else
+  return _mm_cvtpd_epi32(v);
+#endif
+}
+
+inline __m128i sse2Truncate(__m128d v) {
+#if defined(__wasm_simd128__)
+  return (__m128i)wasm_i32x4_trunc_sat_f64x2_zero((v128_t)v);
+#else
+  return _mm_cvttpd_epi32(v);
+#endif
+}
+
 inline __m128d sse2Select(__m128d mask, __m128d a, __m128d b) {
   return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
 }
@@ -84,7 +103,7 @@ inline __m128d sse2Select(__m128d mask, __m128d a, __m128d b) {
 // The remainders of i and i + 1 by the wrap, as wrapCorners, without their low byte.
 inline void sse2Remainders(__m128d i, const OctaveWrap& wrap, __m128d& r0, __m128d& r1) {
   const __m128d w = _mm_set1_pd(wrap.size), zero = _mm_setzero_pd();
-  __m128d q = _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_mul_pd(i, _mm_set1_pd(wrap.reciprocal))));
+  __m128d q = _mm_cvtepi32_pd(sse2Truncate(_mm_mul_pd(i, _mm_set1_pd(wrap.reciprocal))));
   __m128d r = _mm_sub_pd(i, _mm_mul_pd(q, w));
   __m128d negative = _mm_cmplt_pd(i, zero);
   __m128d up = sse2Select(negative, _mm_cmple_pd(r, _mm_sub_pd(zero, w)), _mm_cmplt_pd(r, zero));
@@ -136,7 +155,7 @@ void sse2Octave(const Row& row, int k, const double* xs, __m128d* sum) {
     }
     return;
   }
-  const __m128i ix = _mm_cvtpd_epi32(v);
+  const __m128i ix = sse2Nearest(v);
   const __m128d ixd = _mm_cvtepi32_pd(ix);
   const __m128d sx = sse2Fade(_mm_sub_pd(x, ixd));
   __m128i x0, x1;
@@ -146,8 +165,8 @@ void sse2Octave(const Row& row, int k, const double* xs, __m128d* sum) {
   } else {
     __m128d r0, r1;
     sse2Remainders(ixd, plan.wrapX[k], r0, r1);
-    x0 = _mm_cvttpd_epi32(r0);
-    x1 = _mm_cvttpd_epi32(r1);
+    x0 = sse2Truncate(r0);
+    x1 = sse2Truncate(r1);
   }
   const __m128i low = _mm_set1_epi32(255);
   x0 = _mm_and_si128(x0, low);
@@ -332,7 +351,7 @@ bool useNoiseBatchPath(NoiseBatchPath path) {
 NoiseBatchPath noiseBatchPath() {
   RowFunction f = chosenRow.load(std::memory_order_relaxed);
 #if !QUORVANE_NOISE_SSE2
-  (void)f; // only the plain row is built (the browser's WebAssembly)
+  (void)f; // only the plain row is built
 #endif
 #if QUORVANE_NOISE_AVX2
   if (f == avx2Row) return NoiseBatchPath::Avx2;

@@ -18,7 +18,7 @@ namespace noise_detail {
 // in the current mode, which the game never changes.
 inline int32_t nearestInt(double v) {
   if (v > -2147483648.0 && v < 2147483647.0) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(__wasm__) // translated for WebAssembly to a call of lrint
     return _mm_cvtsd_si32(_mm_set_sd(v));
 #else
     // Adding and taking away 1.5 * 2^52 rounds any |v| < 2^51.
