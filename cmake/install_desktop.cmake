@@ -31,7 +31,11 @@ endif()
 
 file(READ "${QUORVANE_DESKTOP_SOURCE}" entry)
 string(REGEX REPLACE "\nExec=[^\n]*" "\nExec=${exec}" entry "${entry}")
+# A folder of this run's own, as for the manual page.
+string(RANDOM LENGTH 12 run)
+set(QUORVANE_DESKTOP_WORK "${QUORVANE_DESKTOP_WORK}/${run}")
 file(MAKE_DIRECTORY "${QUORVANE_DESKTOP_WORK}")
 file(WRITE "${QUORVANE_DESKTOP_WORK}/quorvane.desktop" "${entry}")
 # file(INSTALL) adds DESTDIR and lists the file in the install manifest.
 file(INSTALL DESTINATION "${applications}" TYPE FILE FILES "${QUORVANE_DESKTOP_WORK}/quorvane.desktop")
+file(REMOVE_RECURSE "${QUORVANE_DESKTOP_WORK}")

@@ -10,6 +10,10 @@ foreach(path QUORVANE_SETTINGS_PATH QUORVANE_PROGRAM_PATH)
   string(REPLACE "\\" "\\e" ${path} "${${path}}")
   string(REPLACE "\"" "\\(dq" ${path} "${${path}}")
 endforeach()
+# A folder of this run's own, so installs running side by side never read
+# each other's half-written page.
+string(RANDOM LENGTH 12 run)
+set(QUORVANE_MANUAL_WORK "${QUORVANE_MANUAL_WORK}/${run}")
 configure_file("${QUORVANE_MANUAL_SOURCE}" "${QUORVANE_MANUAL_WORK}/quorvane.6" @ONLY)
 execute_process(COMMAND gzip -9n -c "${QUORVANE_MANUAL_WORK}/quorvane.6"
                 OUTPUT_FILE "${QUORVANE_MANUAL_WORK}/quorvane.6.gz" RESULT_VARIABLE status)
@@ -18,3 +22,4 @@ if(NOT status EQUAL 0)
 endif()
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${QUORVANE_MAN6_DIR}" TYPE FILE
      FILES "${QUORVANE_MANUAL_WORK}/quorvane.6.gz")
+file(REMOVE_RECURSE "${QUORVANE_MANUAL_WORK}")

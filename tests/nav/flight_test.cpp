@@ -77,7 +77,6 @@ TEST_F(FlightTest, SpeedHeadingAndThrusters) {
       for (int k : row.keys) input.heldKeys.set(size_t(k));
       events = NavEvents();
       navigationStep(ship, *grid, row.dt, input, events);
-      carryOutNavEvents(events);
     }
     EXPECT_NEAR(ship.speed, row.wantSpeed, 1e-9);
     EXPECT_NEAR(ship.heading, row.wantHeading, 1e-9);
@@ -141,7 +140,7 @@ TEST_F(FlightTest, ExhaustOnlyOnLevelsThatShowIt) {
     ship.thrusting = 1;
     move(1.0); // three cells east of the recorded cell
     bool shown = level == Interstellar || level == SolarSystem;
-    EXPECT_EQ(particleCount() > 0, shown);
+    EXPECT_EQ(events.trail.has_value(), shown);
   }
 }
 
@@ -168,32 +167,30 @@ TEST_F(FlightTest, TEndsTheStepAfterKAndM) {
   ship.y = y;
   step({KeyK, KeyM, KeyT, KeyF3, KeySpace, KeyCtrl, KeyX});
   EXPECT_TRUE(events.openConsole);
-  EXPECT_TRUE(console.open);
-  EXPECT_EQ(particleCount(), 9u);
-  EXPECT_EQ(moverCount(), 1u);
+  EXPECT_TRUE(events.ring.has_value());
+  EXPECT_TRUE(events.mover.has_value());
   EXPECT_FALSE(navigation.autoBrake);
   EXPECT_EQ(worldState.level, Interstellar);
-  EXPECT_EQ(messageLog.lines[1], "");
+  EXPECT_TRUE(events.messages.empty());
 }
 
 // P answers as the console's "/ping" does, one answer per ready action timer.
 TEST_F(FlightTest, HeldPPingsOncePerHalfSecond) {
   placeOn(Interstellar);
   step({KeyP});
-  EXPECT_EQ(messageLog.lines[1], "PING: 0");
-  EXPECT_EQ(messageLog.lines[2], "");
+  EXPECT_EQ(history.pings, 1);
   for (int i = 0; i < 24; ++i) { // 0.48 s more of P held
     advanceHeadlessClock(0.02);
     step({KeyP}, 0.02, false);
   }
-  EXPECT_EQ(messageLog.lines[2], "");
+  EXPECT_EQ(history.pings, 1);
   advanceHeadlessClock(0.03);
   step({KeyP}, 0.02, false);
-  EXPECT_EQ(messageLog.lines[2], "PING: 0");
+  EXPECT_EQ(history.pings, 2);
 }
 
-// The step only reports what the layers above must do, and a launch's id is
-// the draw taken before a level change of the same step reseeds the sequence.
+// A launch's id is the draw taken before a level change of the same step
+// reseeds the sequence.
 TEST_F(FlightTest, LaunchDrawsItsIdBeforeTheLevelChangeOfTheSameStep) {
   auto [x, y] = interstellarCell(true);
   placeOn(Interstellar);
@@ -210,20 +207,18 @@ TEST_F(FlightTest, LaunchDrawsItsIdBeforeTheLevelChangeOfTheSameStep) {
   EXPECT_EQ(report.mover->id, firstDraw);
   ASSERT_EQ(report.messages.size(), 1u);
   EXPECT_EQ(report.messages[0], "Entering solar system");
-  EXPECT_EQ(moverCount(), 0u); // nothing launched until the frame cycle says so
-  EXPECT_EQ(messageLog.lines[1], "");
 }
 
 TEST_F(FlightTest, ActionKeysWaitForTheTimerAndKLeavesItReady) {
   placeOn(Interstellar);
   step({KeyK}, 0, false); // the fixture's timer is ready, and K keeps it so
   step({KeyK}, 0, false);
-  EXPECT_EQ(particleCount(), 18u);
+  EXPECT_EQ(history.rings, 2);
   step({KeyF3}, 0, false);
   EXPECT_TRUE(navigation.autoBrake);
   step({KeyF3, KeyK}, 0, false); // restarted: nothing for 0.5 s
   EXPECT_TRUE(navigation.autoBrake);
-  EXPECT_EQ(particleCount(), 18u);
+  EXPECT_EQ(history.rings, 2);
   advanceHeadlessClock(0.4);
   step({KeyF3}, 0, false);
   EXPECT_TRUE(navigation.autoBrake);
@@ -238,7 +233,7 @@ TEST_F(FlightTest, MoversOnlyOnFlightLevels) {
     freshWorld();
     placeOn(level);
     step({KeyM});
-    EXPECT_EQ(moverCount(), isFlightLevel(level) ? 1u : 0u);
+    EXPECT_EQ(events.mover.has_value(), isFlightLevel(level));
   }
 }
 

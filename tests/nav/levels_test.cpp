@@ -58,16 +58,16 @@ TEST_F(LevelTest, GalaxyMapSpaceInsideTheDensityMapOnly) {
     // probed on the level change itself.
     events = NavEvents();
     EXPECT_EQ(goDown(ship, *grid, row.x, row.y, events), row.enters);
-    carryOutNavEvents(events);
+    history.add(events);
     if (!row.enters) {
       expectAt(GalaxyMap, row.x, row.y);
-      EXPECT_EQ(messageLog.lines[1], "");
+      EXPECT_EQ(history.message(), "");
       continue;
     }
     expectAt(Interstellar, row.wantX, row.wantY);
     expectView(interstellarTile, inverseRadialMask);
     expectMarker(-100, -100);
-    EXPECT_EQ(messageLog.lines[1], "Jumping to designated galaxy location");
+    EXPECT_EQ(history.message(), "Jumping to designated galaxy location");
   }
 }
 
@@ -80,7 +80,7 @@ TEST_F(LevelTest, CtrlXFromTheStartLocationRoundsOntoTheGalaxyMap) {
   expectMarker(40, 40);
   EXPECT_EQ(worldState.levelWidth[GalaxyMap], 80);
   EXPECT_EQ(ship.heading, 1.0);
-  EXPECT_EQ(messageLog.lines[1], "Entering trans-galactic navigation mode");
+  EXPECT_EQ(history.message(), "Entering trans-galactic navigation mode");
 }
 
 TEST_F(LevelTest, SpaceWithoutAStarSystemDoesNothing) {
@@ -90,7 +90,7 @@ TEST_F(LevelTest, SpaceWithoutAStarSystemDoesNothing) {
   step({KeySpace});
   expectAt(Interstellar, x, y);
   EXPECT_EQ(worldState.changed, 0);
-  EXPECT_EQ(messageLog.lines[1], "");
+  EXPECT_EQ(history.message(), "");
   EXPECT_TRUE(navigation.actionTimer.enabled); // restarted all the same
 }
 
@@ -105,13 +105,13 @@ TEST_F(LevelTest, IntoAStarSystemAndOutAgain) {
   EXPECT_EQ(worldState.starSystem.x, x);
   EXPECT_EQ(worldState.starSystem.y, y);
   EXPECT_EQ(worldState.levelWidth[SolarSystem], 1024);
-  EXPECT_EQ(messageLog.lines[1], "Entering solar system");
+  EXPECT_EQ(history.message(), "Entering solar system");
 
   step({KeyCtrl, KeyX});
   expectAt(Interstellar, x, y);
   expectView(interstellarTile, radialMask);
   expectMarker(x, y);
-  EXPECT_EQ(messageLog.lines[1], "Entering inter-stellar navigation mode");
+  EXPECT_EQ(history.message(), "Entering inter-stellar navigation mode");
 }
 
 TEST_F(LevelTest, SpaceWhileMovingOnlyRestartsTheTimer) {
@@ -144,7 +144,7 @@ TEST_F(LevelTest, OrbitIsEnteredOppositeTheHeading) {
     EXPECT_EQ(worldState.planet.seed, p->body.seed);
     EXPECT_EQ(worldState.levelWidth[Orbit], 1024);
     EXPECT_FALSE(navigation.buildMode);
-    EXPECT_EQ(messageLog.lines[1], "Orbiting planet");
+    EXPECT_EQ(history.message(), "Orbiting planet");
   }
 }
 
@@ -163,7 +163,7 @@ TEST_F(LevelTest, LandingShuttleFromTheDisc) {
     step({KeySpace});
     if (row.wantX == 0) { // off the disc of radius 1
       EXPECT_EQ(worldState.level, Orbit);
-      EXPECT_EQ(messageLog.lines[1], "");
+      EXPECT_EQ(history.message(), "");
       continue;
     }
     expectAt(Planet, row.wantX, row.wantY);
@@ -171,8 +171,8 @@ TEST_F(LevelTest, LandingShuttleFromTheDisc) {
     EXPECT_EQ(ship.symbol, std::string(1, char(227)));
     EXPECT_EQ(worldState.levelWidth[Planet], 512);
     EXPECT_EQ(worldState.levelHeight[Planet], 256);
-    EXPECT_EQ(messageLog.lines[2], "Landing shuttle launched");
-    EXPECT_EQ(messageLog.lines[1], p->body.kind == 3 ? "Entering planet atmosphere"
+    EXPECT_EQ(history.message(2), "Landing shuttle launched");
+    EXPECT_EQ(history.message(), p->body.kind == 3 ? "Entering planet atmosphere"
                                                      : "Descending from high orbit");
   }
 }
@@ -185,7 +185,7 @@ TEST_F(LevelTest, GasGiantRefusesALanding) {
   step({KeySpace});
   expectAt(Planet, 100, 100);
   EXPECT_EQ(worldState.changed, 0);
-  EXPECT_EQ(messageLog.lines[1], "Unable to land: no surface on gas planets");
+  EXPECT_EQ(history.message(), "Unable to land: no surface on gas planets");
 }
 
 TEST_F(LevelTest, LandingOnDryLandButNotOnWater) {
@@ -202,7 +202,7 @@ TEST_F(LevelTest, LandingOnDryLandButNotOnWater) {
     ASSERT_TRUE(go(p->path() + "#-1,-1#" + cellText(wetX, row)));
     step({KeySpace});
     EXPECT_EQ(worldState.level, Planet);
-    EXPECT_EQ(messageLog.lines[1], "");
+    EXPECT_EQ(history.message(), "");
   }
 
   ASSERT_TRUE(go(p->path() + "#-1,-1#" + cellText(dryX, row)));
@@ -213,7 +213,7 @@ TEST_F(LevelTest, LandingOnDryLandButNotOnWater) {
   EXPECT_EQ(worldState.surface.x, dryX);
   EXPECT_EQ(worldState.surface.y, row);
   EXPECT_EQ(worldState.surface.seed, double(worldState.planet.width) * row + dryX);
-  EXPECT_EQ(messageLog.lines[1], "Landing");
+  EXPECT_EQ(history.message(), "Landing");
 }
 
 TEST_F(LevelTest, CtrlXLeavesEachObject) {
@@ -253,7 +253,7 @@ TEST_F(LevelTest, CtrlXLeavesEachObject) {
     EXPECT_EQ(ship.speed, 0);
     EXPECT_FALSE(navigation.thrustersOnline);
     EXPECT_FALSE(navigation.buildMode);
-    EXPECT_EQ(messageLog.lines[1], row.message);
+    EXPECT_EQ(history.message(), row.message);
   }
 }
 
@@ -267,7 +267,7 @@ TEST_F(LevelTest, NoWayUpFromTheGalaxyMapNorOutOfTheSpecialLevel) {
     step({KeyCtrl, KeyX});
     if (level == Special) step({KeySpace});
     expectAt(level, 5, 5);
-    EXPECT_EQ(messageLog.lines[1], "");
+    EXPECT_EQ(history.message(), "");
   }
 }
 
@@ -296,13 +296,13 @@ TEST_F(LevelTest, FlyingOutOfASystemOrAnOrbit) {
   step({}, 0, false);
   expectAt(Interstellar, p->sx, p->sy);
   expectMarker(p->sx, p->sy);
-  EXPECT_EQ(messageLog.lines[1], ""); // leaving a system across its edge is silent
+  EXPECT_EQ(history.message(), ""); // leaving a system across its edge is silent
 
   ASSERT_TRUE(go(p->path() + "#-1,-1"));
   ship.y = 1023.2;
   step({}, 0, false);
   expectAt(SolarSystem, p->body.x, p->body.y);
-  EXPECT_EQ(messageLog.lines[1], "Leaving planet orbit");
+  EXPECT_EQ(history.message(), "Leaving planet orbit");
 }
 
 TEST_F(LevelTest, WalkingEastIntoTheNextLandingArea) {
@@ -323,7 +323,7 @@ TEST_F(LevelTest, WalkingEastIntoTheNextLandingArea) {
   EXPECT_EQ(ship.speed, 3); // trim in build mode, kept
   EXPECT_TRUE(navigation.buildMode);
   expectView(surfaceTile, nullptr);
-  EXPECT_EQ(messageLog.lines[1], "");
+  EXPECT_EQ(history.message(), "");
 
   // The area is the one its own cell and seed build.
   SurfaceMap expected;

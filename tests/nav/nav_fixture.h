@@ -8,15 +8,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "app/game.h"
-#include "app/game_frame.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "support/planet_search.h"
 #include "platform/timers.h"
-#include "fx/effects.h"
 #include "gen/galaxy.h"
+#include "gen/universe.h"
 #include "noise/noise.h"
 #include "noise/random.h"
 #include "gen/star_system.h"
@@ -24,8 +24,6 @@
 #include "nav/location.h"
 #include "nav/ship.h"
 #include "nav/world_state.h"
-#include "ui/console.h"
-#include "ui/messages.h"
 #include "world/tables.h"
 #include "world/transition.h"
 
@@ -45,7 +43,12 @@ inline std::optional<SystemPlanet> findPlanet(bool (*want)(const Body&)) {
 // The world as start-up leaves it before the goto, and a ready action timer.
 inline void freshWorld() {
   usePlatform(headlessBackend());
-  resetGame();
+  resetUniverse();
+  resetWorldState();
+  resetNavigation();
+  resetBookmarks();
+  resetGameClock();
+  transitionMask = nullptr;
   buildStartUniverse();
   navigation.timerCreated = true;
   startTimer(navigation.actionTimer, 0.5, false); // ready at once
@@ -68,28 +71,51 @@ inline std::pair<int32_t, int32_t> interstellarCell(bool withSystem) {
   return {0, 0};
 }
 
+// What the steps and moves since the fresh world reported, in order.
+struct NavHistory {
+  std::vector<std::string_view> messages;
+  int rings = 0, movers = 0, trails = 0, pings = 0;
+
+  void add(const NavEvents& events) {
+    messages.insert(messages.end(), events.messages.begin(), events.messages.end());
+    rings += events.ring.has_value();
+    movers += events.mover.has_value();
+    trails += events.trail.has_value();
+    pings += events.ping;
+  }
+  // The n-th newest message, "" before the first: the log's line n.
+  std::string message(size_t n = 1) const {
+    return n <= messages.size() ? std::string(messages[messages.size() - n]) : std::string();
+  }
+};
+
 struct NavTest : ::testing::Test {
   Ship ship{0, 0, 0.0f};
   std::unique_ptr<ViewGrid> grid = std::make_unique<ViewGrid>();
 
   void SetUp() override { freshWorld(); }
 
-  NavEvents events; // what the last step or move reported
+  NavEvents events;   // what the last step or move reported
+  NavHistory history; // what all of them reported since the fresh world
+
+  void freshWorld() {
+    navtest::freshWorld();
+    history = NavHistory();
+  }
 
   // One step with the keys held; the clock moves a second first, so the
-  // action timer is ready unless `timerReady` is false. What the step reports
-  // is carried out as the frame cycle does.
+  // action timer is ready unless `timerReady` is false.
   void step(std::initializer_list<int> keys, double dt = 0, bool timerReady = true) {
     if (timerReady) advanceHeadlessClock(1.0);
     events = NavEvents();
     navigationStep(ship, *grid, dt, frameInput(keys), events);
-    carryOutNavEvents(events);
+    history.add(events);
   }
 
   void move(double dt) {
     events = NavEvents();
     moveShip(ship, dt, events);
-    carryOutNavEvents(events);
+    history.add(events);
   }
 
   bool go(const std::string& path) { return gotoLocation(path, ship, *grid); }
