@@ -109,6 +109,19 @@ void finishBandRow(Build& build, int32_t i) {
   for (int32_t j = 0; j < build.columns; ++j, ++in) build.map->at(j, i) = mapCell(in->r, in->g, in->b);
 }
 
+// The colours and drawn layers of sample row `ai` of a run of cells, four
+// samples a cell across: sample k is cell k / 4, sample column k % 4.
+void storeSampleRow(const TerrainClasses& classes, const TerrainSample* samples, size_t n, int ai,
+                    PendingSample* out) {
+  for (size_t k = 0; k < n; ++k) {
+    const TerrainSample& s = samples[k];
+    Tile t = terrainTile(classes, s.elevation, s.temperature, s.humidity, s.vegetation);
+    PendingSample& p = out[k / 4 * samplesPerCell + size_t(ai) * 4 + k % 4];
+    p.r = t.top.r, p.g = t.top.g, p.b = t.top.b;
+    p.drawingLayers = uint8_t((t.top.symbol != 0) | (t.ground.symbol != 0) << 1);
+  }
+}
+
 void sampleTerrainRow(Build& build, int32_t i) {
   PendingSample* out = &build.pending[size_t(i) * size_t(build.columns) * samplesPerCell];
   thread_local std::vector<TerrainSample> samples;
@@ -119,14 +132,7 @@ void sampleTerrainRow(Build& build, int32_t i) {
     if (givenUp(build)) return;
     terrainSampleRow(build.noise, build.shape, xs.data(), xs.size(), i * planetBlock + sampleOffsets[ai],
                      samples.data());
-    for (size_t k = 0; k < xs.size(); ++k) {
-      const TerrainSample& s = samples[k];
-      Tile t = terrainTile(*build.classes, s.elevation, s.temperature, s.humidity, s.vegetation);
-      // Cell k / 4, sample row ai, sample column k % 4.
-      PendingSample& p = out[k / 4 * samplesPerCell + size_t(ai) * 4 + k % 4];
-      p.r = t.top.r, p.g = t.top.g, p.b = t.top.b;
-      p.drawingLayers = uint8_t((t.top.symbol != 0) | (t.ground.symbol != 0) << 1);
-    }
+    storeSampleRow(*build.classes, samples.data(), xs.size(), ai, out);
   }
 }
 
@@ -200,13 +206,7 @@ void terrainCells(const Body& planet, const PlanetBuildInputs& inputs, int32_t r
   for (int ai = 0; ai < 4; ++ai) {
     terrainSampleRow(inputs.noise, shape, xs.data(), xs.size(), row * planetBlock + sampleOffsets[ai],
                      samples.data());
-    for (size_t k = 0; k < xs.size(); ++k) {
-      const TerrainSample& v = samples[k];
-      Tile t = terrainTile(*inputs.classes, v.elevation, v.temperature, v.humidity, v.vegetation);
-      PendingSample& p = pending[k / 4 * samplesPerCell + size_t(ai) * 4 + k % 4];
-      p.r = t.top.r, p.g = t.top.g, p.b = t.top.b;
-      p.drawingLayers = uint8_t((t.top.symbol != 0) | (t.ground.symbol != 0) << 1);
-    }
+    storeSampleRow(*inputs.classes, samples.data(), xs.size(), ai, pending.data());
   }
   // Draw by draw as finishTerrainRow takes them.
   const PendingSample* in = pending.data();
