@@ -1,7 +1,17 @@
 # The browser build, configured with emcmake: every layer compiled to
 # WebAssembly, zlib from its source tree, the page in build-web/ and the
 # test suites run under node. The native configuration never reads this.
+# The game comes as two modules: one with threads for pages that are
+# cross-origin isolated (shared memory), built in build-web/threads/ by a
+# configuration of its own, and one without for the rest.
 enable_language(C)
+
+option(QUORVANE_WEB_THREADS "Build only the module with threads" OFF)
+set(QUORVANE_SITE ${CMAKE_BINARY_DIR}/site CACHE PATH "The folder the site is written to")
+if(QUORVANE_WEB_THREADS)
+  add_compile_options(-pthread)
+  add_link_options(-pthread)
+endif()
 
 set(QUORVANE_ZLIB_SOURCE "" CACHE PATH "Unpacked zlib source tree (emscripten cannot use the system's)")
 if(NOT EXISTS "${QUORVANE_ZLIB_SOURCE}/deflate.c")
@@ -42,21 +52,41 @@ foreach(font cp865-8x8.psf.gz Uni2-VGA8.psf.gz iso01.f08.psf.gz)
   list(APPEND web_fonts "SHELL:--embed-file /usr/share/consolefonts/${font}@/usr/share/consolefonts/${font}")
 endforeach()
 
-# Sleeps unwind to the browser (ASYNCIFY), so the frame cycle, the title
-# screen and the console's pauses run unchanged. One thread: threads would
-# need a cross-origin isolated page.
 add_executable(quorvane ${CMAKE_SOURCE_DIR}/web/main.cpp)
 target_link_libraries(quorvane PRIVATE quorvane_app quorvane_platform_web)
 target_link_options(quorvane PRIVATE ${web_fonts}
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=67108864
-  -sENVIRONMENT=web -sEXIT_RUNTIME=0 -lidbfs.js
+  -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web,worker -sEXIT_RUNTIME=0 -lidbfs.js
   "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/page.js")
-# The site is one folder holding only what is served: the page, the module
+# The site is one folder holding only what is served: the page, the modules
 # and what the page links to, never the build's own files.
-set(QUORVANE_SITE ${CMAKE_BINARY_DIR}/site)
 set_target_properties(quorvane PROPERTIES SUFFIX ".js" LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page.js
                       RUNTIME_OUTPUT_DIRECTORY ${QUORVANE_SITE})
+if(QUORVANE_WEB_THREADS)
+  # The game runs in a worker of its own, where it may block and sleep, with
+  # a worker ready for each thread the planet builds start.
+  # The page's script reads the heap once a frame, to copy the picture, so
+  # its slower views of a growable shared heap cost nothing that shows.
+  target_link_options(quorvane PRIVATE -sPROXY_TO_PTHREAD -sPTHREAD_POOL_SIZE_STRICT=0 -Wno-pthreads-mem-growth
+    "-sPTHREAD_POOL_SIZE=Math.min(navigator.hardwareConcurrency||2,16)+2")
+  set_target_properties(quorvane PROPERTIES OUTPUT_NAME quorvane-threads)
+  return()
+endif()
+# Sleeps unwind to the browser (ASYNCIFY), so the frame cycle, the title
+# screen and the console's pauses run unchanged on the page's one thread.
+target_link_options(quorvane PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536)
+
+include(ExternalProject)
+set(threads_module ${QUORVANE_SITE}/quorvane-threads.js ${QUORVANE_SITE}/quorvane-threads.wasm
+    ${QUORVANE_SITE}/quorvane-threads.worker.js)
+ExternalProject_Add(quorvane_threads
+  SOURCE_DIR ${CMAKE_SOURCE_DIR} BINARY_DIR ${CMAKE_BINARY_DIR}/threads
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+             "-DCMAKE_CXX_FLAGS_RELEASE=${CMAKE_CXX_FLAGS_RELEASE}"
+             "-DCMAKE_C_FLAGS_RELEASE=${CMAKE_C_FLAGS_RELEASE}"
+             -DQUORVANE_ZLIB_SOURCE=${QUORVANE_ZLIB_SOURCE} -DQUORVANE_SITE=${QUORVANE_SITE}
+             -DQUORVANE_WEB_THREADS=ON -DQUORVANE_TESTS=OFF
+  INSTALL_COMMAND "" BUILD_ALWAYS ON BUILD_BYPRODUCTS ${threads_module})
 # The craft's icons, drawn by the desktop icons' tool run under node.
 add_executable(quorvane_icons ${CMAKE_SOURCE_DIR}/tools/icons.cpp)
 target_link_libraries(quorvane_icons PRIVATE quorvane_shot quorvane_platform_headless)
@@ -74,7 +104,8 @@ add_custom_command(OUTPUT ${site_files}
           ${QUORVANE_SITE}
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web -DSITE=${QUORVANE_SITE}
           -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
-  DEPENDS ${page_sources} ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake quorvane quorvane_icons)
+  DEPENDS ${page_sources} ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake quorvane quorvane_icons
+          quorvane_threads ${threads_module})
 add_custom_target(quorvane_site ALL DEPENDS ${site_files})
 
 if(QUORVANE_TESTS)

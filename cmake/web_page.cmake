@@ -1,14 +1,15 @@
 # Run at build time: writes the site's index.html and sw.js from web/ with
-# the module's size filled in (for the loading bar) and a version naming
+# the modules' sizes filled in (for the loading bar) and a version naming
 # this build's files (for the service worker's cache). Expects SOURCE (web/)
 # and SITE (the site folder, the module already in it).
 file(SIZE "${SITE}/quorvane.wasm" module_bytes)
+file(SIZE "${SITE}/quorvane-threads.wasm" threads_bytes)
 set(version "")
 foreach(name index.html shell.js sw.js manifest.webmanifest)
   file(SHA256 "${SOURCE}/${name}" hash)
   string(APPEND version "${hash}")
 endforeach()
-foreach(name quorvane.js quorvane.wasm)
+foreach(name quorvane.js quorvane.wasm quorvane-threads.js quorvane-threads.wasm quorvane-threads.worker.js)
   file(SHA256 "${SITE}/${name}" hash)
   string(APPEND version "${hash}")
 endforeach()
@@ -17,6 +18,7 @@ string(SUBSTRING "${version}" 0 16 version)
 foreach(name index.html sw.js)
   file(READ "${SOURCE}/${name}" text)
   string(REPLACE "@QUORVANE_MODULE_BYTES@" "${module_bytes}" text "${text}")
+  string(REPLACE "@QUORVANE_THREADS_BYTES@" "${threads_bytes}" text "${text}")
   string(REPLACE "@QUORVANE_SITE_VERSION@" "${version}" text "${text}")
   file(WRITE "${SITE}/${name}" "${text}")
 endforeach()

@@ -2,7 +2,6 @@
 // the web backend, with the address following the place, data/ kept in the
 // browser's storage and screenshots handed over as downloads.
 #include <fcntl.h>
-#include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "base/threads.h"
 #include "gen/planet.h"
 #include "nav/location.h"
 #include "nav/ship.h"
@@ -101,7 +101,9 @@ int main(int argc, char** argv) {
   setShotHandOver(downloadShot);
   keepDirectory("data");
   usePlatform(webBackend());
-  setPlanetBuildThreads(1); // no threads without cross-origin isolation
+  // The module without threads, for pages that are not cross-origin
+  // isolated, builds every planet map in the frames.
+  if (!threadsAvailable) setPlanetBuildThreads(1);
   const std::vector<std::string> args(argv, argv + argc);
   // Every start resets the game's state, so playing again needs no reload.
   for (;;) {
@@ -112,6 +114,6 @@ int main(int argc, char** argv) {
       return status;
     }
     showGameEnded();
-    while (!takePlayAgain()) emscripten_sleep(50);
+    while (!takePlayAgain()) pauseMs(50);
   }
 }

@@ -3,6 +3,7 @@
 // address fragment. Runs inside the game's module script, before it starts.
 (function () {
   'use strict';
+  if (typeof document === 'undefined') return; // a worker of the module with threads
   const canvas = document.getElementById('screen');
   const queue = [];        // [down, code, key, ctrl]; down 2 = release every key
   let pasted = '';         // text of the last paste event, until the game takes it
@@ -60,7 +61,7 @@
 
   Module.canvas = canvas;
   Module.page = {
-    nextEvent: () => queue.shift(),
+    takeEvents: () => queue.splice(0),
     takePaste: () => { const text = pasted; pasted = ''; return text; },
     takeTravel: () => { const hash = travel; travel = null; return hash; },
     shownSize: () => size,

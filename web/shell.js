@@ -5,7 +5,12 @@
 'use strict';
 var Module = (function () {
   const byId = id => document.getElementById(id);
-  const moduleBytes = Number(document.body.dataset.moduleBytes) || 0;
+  // Threads need shared memory, which only a cross-origin isolated page has
+  // (the server's headers or the service worker's); elsewhere the module
+  // without threads runs, and builds planet maps in its frames.
+  const threads = window.crossOriginIsolated === true && typeof SharedArrayBuffer === 'function';
+  const moduleName = threads ? 'quorvane-threads' : 'quorvane';
+  const moduleBytes = Number(threads ? document.body.dataset.threadsBytes : document.body.dataset.moduleBytes) || 0;
   let started = false;     // the game opened its window
   let failed = false;
   let playAgain = false;   // asked for on the ended overlay, until the game takes it
@@ -101,14 +106,18 @@ var Module = (function () {
   if ('serviceWorker' in navigator && window.isSecureContext)
     navigator.serviceWorker.register('sw.js').catch(() => {});
 
+  if (!threads)
+    byId('quiet').textContent = 'Planets pause while their maps are drawn: this page has no threads ' +
+                                '(it is not cross-origin isolated).';
+
   const script = document.createElement('script');
-  script.src = 'quorvane.js';
-  script.onerror = () => downloadFailed('quorvane.js did not arrive');
+  script.src = moduleName + '.js';
+  script.onerror = () => downloadFailed(moduleName + '.js did not arrive');
   document.body.appendChild(script);
 
   return {
     instantiateWasm(imports, receive) {
-      fetchModule('quorvane.wasm')
+      fetchModule(moduleName + '.wasm')
         .then(bytes => WebAssembly.instantiate(bytes, imports))
         .then(result => receive(result.instance, result.module),
               error => (error instanceof WebAssembly.CompileError || error instanceof WebAssembly.LinkError
@@ -125,7 +134,6 @@ var Module = (function () {
       ended() { byId('ended').hidden = false; byId('again').focus(); },
       failed(text) { fail('The game could not start', text); },
       takePlayAgain() { const asked = playAgain; playAgain = false; return asked; },
-      quiet(text) { byId('quiet').textContent = text; },
     },
   };
 })();

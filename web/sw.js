@@ -3,7 +3,8 @@
 // headers to every answer, for static hosts that cannot send them.
 'use strict';
 const CACHE = 'quorvane-@QUORVANE_SITE_VERSION@';  // a new build, a new cache
-const SITE = ['./', 'index.html', 'shell.js', 'quorvane.js', 'quorvane.wasm', 'manifest.webmanifest',
+const SITE = ['./', 'index.html', 'shell.js', 'quorvane.js', 'quorvane.wasm', 'quorvane-threads.js',
+              'quorvane-threads.wasm', 'quorvane-threads.worker.js', 'manifest.webmanifest',
               'icons/quorvane-32.png', 'icons/quorvane-128.png', 'icons/quorvane-256.png'];
 
 self.addEventListener('install', event => {

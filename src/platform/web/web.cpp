@@ -1,12 +1,24 @@
-// The browser backend. The game's frame cycle runs as it does on X11: every
-// sleep unwinds to the browser (the module is built with ASYNCIFY), which
-// paints the canvas, runs the page's event handlers and resumes the game.
+// The browser backend. The game's frame cycle runs as it does on X11. In
+// the module without threads every sleep unwinds to the browser (ASYNCIFY),
+// which paints the canvas, runs the page's event handlers and resumes the
+// game. In the module with threads the game runs in a worker and sleeps
+// there; each call into the page runs on the browser's main thread.
 #include "platform/web/web.h"
 
 #include <emscripten.h>
+#include <emscripten/html5.h>
+#ifdef __EMSCRIPTEN_PTHREADS__
+#include <emscripten/threading.h>
+#include <unistd.h>
+#include <wasi/api.h>
+
+#include <cerrno>
+#endif
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "base/cp437.h"
@@ -15,6 +27,30 @@
 #include "platform/web_text.h"
 
 namespace {
+
+// Runs `call` where the page's script lives: the document, the canvas, the
+// storage and the in-memory files are the browser main thread's.
+template <class Call> void onPage(Call&& call) {
+#ifdef __EMSCRIPTEN_PTHREADS__
+  if (!emscripten_is_main_runtime_thread()) {
+    using Held = std::remove_reference_t<Call>;
+    void (*run)(Held*) = [](Held* held) { (*held)(); };
+    emscripten_sync_run_in_main_runtime_thread(EM_FUNC_SIG_VI, run, &call);
+    return;
+  }
+#endif
+  call();
+}
+
+// A pause that lets the browser run: unwound to it without threads, a
+// worker's sleep with them.
+void pausePage(int milliseconds) {
+#ifdef __EMSCRIPTEN_PTHREADS__
+  usleep(static_cast<useconds_t>(std::max(0, milliseconds)) * 1000);
+#else
+  emscripten_sleep(std::max(0, milliseconds));
+#endif
+}
 
 // Canvas ---------------------------------------------------------------------
 
@@ -68,13 +104,15 @@ bool changedRows(const Page& page, int& first, int& last) {
 }
 
 void webPresent(const Page& page) {
-  const int size = shownSize(), width = size / 4096, height = size % 4096;
+  int size = 0;
+  onPage([&] { size = shownSize(); });
+  const int width = size / 4096, height = size % 4096;
   if (width < screenWidth || height < screenHeight) {
     if ((width != shown.shrink.width || height != shown.shrink.height) && !planShrink(shown.shrink, width, height))
       return;
     shrinkPage(shown.shrink, page.pixels.data(), shown.bytes.data());
     shown.pixels.clear();
-    return putCanvasImage(shown.bytes.data(), width, height, 0, height);
+    return onPage([&] { putCanvasImage(shown.bytes.data(), width, height, 0, height); });
   }
   int first = 0, last = 0;
   if (!changedRows(page, first, last)) return;
@@ -89,18 +127,22 @@ void webPresent(const Page& page) {
   }
   if (shown.pixels.size() != page.pixels.size()) shown.pixels = page.pixels;
   else std::copy(page.pixels.begin() + from, page.pixels.begin() + to, shown.pixels.begin() + from);
-  putCanvasImage(shown.bytes.data(), screenWidth, screenHeight, first, last - first + 1);
+  onPage([&] { putCanvasImage(shown.bytes.data(), screenWidth, screenHeight, first, last - first + 1); });
 }
 
 // The page drops its loading bar once the window is open.
 EM_JS(void, pageOpened, (), { if (Module.shell) Module.shell.opened(); });
 
 bool webOpen(const std::string& title, std::string&) {
-  setDocumentTitle(title.c_str());
-  pageOpened();
+  onPage([&] {
+    setDocumentTitle(title.c_str());
+    pageOpened();
+  });
   return true;
 }
-void webSetTitle(const std::string& title) { setDocumentTitle(title.c_str()); }
+void webSetTitle(const std::string& title) {
+  onPage([&] { setDocumentTitle(title.c_str()); });
+}
 void webClose() {}
 
 // Keyboard -------------------------------------------------------------------
@@ -113,10 +155,11 @@ std::string takeString(char* text) {
   return result;
 }
 
-EM_JS(char*, nextKeyEvent, (), {
-  const e = Module.page.nextEvent();
-  if (!e) return 0;
-  const text = e.join('\t');
+// Every queued event, one a line, taken in one call to the page.
+EM_JS(char*, takeKeyEvents, (), {
+  const events = Module.page.takeEvents();
+  if (!events.length) return 0;
+  const text = events.map(e => e.join('\t')).join('\n');
   const size = lengthBytesUTF8(text) + 1;
   const out = _malloc(size);
   stringToUTF8(text, out, size);
@@ -142,27 +185,44 @@ void handleKeyEvent(const std::string& event) {
 }
 
 void webPoll() {
-  for (std::string event = takeString(nextKeyEvent()); !event.empty();
-       event = takeString(nextKeyEvent()))
-    handleKeyEvent(event);
+  std::string events;
+  onPage([&] { events = takeString(takeKeyEvents()); });
+  for (size_t start = 0; start < events.size();) {
+    const size_t end = std::min(events.find('\n', start), events.size());
+    handleKeyEvent(events.substr(start, end - start));
+    start = end + 1;
+  }
 }
 
 // Clock ----------------------------------------------------------------------
 
-EM_JS(double, wallClockOffset, (), { return (Date.now() - performance.now()) / 1000; });
-
-// performance.now() is monotonic; offset once to read the wall clock, as the
-// X11 backend's clock does.
+// The monotonic clock, offset once to read the wall clock, as the X11
+// backend's clock does.
 double webClock() {
-  static const double offset = wallClockOffset();
+  static const double offset = (emscripten_date_now() - emscripten_get_now()) / 1000;
   return emscripten_get_now() / 1000 + offset;
 }
 
-void webSleep(int milliseconds) { emscripten_sleep(milliseconds > 0 ? milliseconds : 0); }
+void webSleep(int milliseconds) { pausePage(milliseconds); }
 
-// Resolves with the display's next frame; a hidden tab has none, so the
-// game waits there without using the processor.
+// The display's next frame; a hidden tab has none, so the game waits there
+// without using the processor.
+#ifdef __EMSCRIPTEN_PTHREADS__
+uint32_t displayFrames = 0; // counted on the main thread, waited for in the game's
+
+EM_JS(void, askDisplayFrame, (uint32_t * counter), {
+  requestAnimationFrame(() => _webSignal(counter));
+});
+
+void animationFrame() {
+  const uint32_t seen = __atomic_load_n(&displayFrames, __ATOMIC_ACQUIRE);
+  onPage([] { askDisplayFrame(&displayFrames); });
+  while (__atomic_load_n(&displayFrames, __ATOMIC_ACQUIRE) == seen)
+    emscripten_futex_wait(&displayFrames, seen, 1000);
+}
+#else
 EM_ASYNC_JS(void, animationFrame, (), { await new Promise(resolve => requestAnimationFrame(resolve)); });
+#endif
 
 // Address --------------------------------------------------------------------
 
@@ -275,7 +335,8 @@ void appendUtf8(std::string& out, uint32_t code) {
 // A browser has one clipboard and no X selections: those read empty. A paste
 // arrives as the page's paste event, taken by the first read after it.
 std::string webClipboardGet(int selection) {
-  std::string pasted = takeString(pastedText());
+  std::string pasted;
+  onPage([&] { pasted = takeString(pastedText()); });
   if (selection == selectionPrimary || selection == selectionSecondary) return {};
   return cp437FromPaste(pasted);
 }
@@ -285,13 +346,46 @@ int webClipboardSet(const std::string& text, int selection) {
   if (selection == selectionPrimary || selection == selectionSecondary || line.empty()) return 0;
   std::string utf8;
   for (char c : line) appendUtf8(utf8, unicodeFromCp437(static_cast<uint8_t>(c)));
-  writeClipboard(utf8.c_str());
+  onPage([&] { writeClipboard(utf8.c_str()); });
   return 1;
 }
 
 void webClipboardShutdown() {}
 
 } // namespace
+
+#ifdef __EMSCRIPTEN_PTHREADS__
+// Called by the page on the main thread when something the game's thread
+// waits for has happened.
+extern "C" EMSCRIPTEN_KEEPALIVE void webSignal(uint32_t* counter) {
+  __atomic_fetch_add(counter, 1, __ATOMIC_RELEASE);
+  emscripten_futex_wake(counter, INT_MAX);
+}
+
+namespace {
+// A file of the kept directory reaches the browser's storage when the
+// directory is written back, which answers later on the main thread.
+EM_JS(void, storeKeptFile, (int fd, uint32_t* done), {
+  const stream = FS.getStream(fd);
+  if (!stream || !stream.node.mount.type.syncfs) return _webSignal(done);
+  FS.syncfs(false, () => _webSignal(done));
+});
+} // namespace
+
+// Stands in for the C library's: the module with threads has no ASYNCIFY,
+// whose fsync waits for the write-back, so this one waits for it itself.
+extern "C" int fsync(int fd) {
+  const __wasi_errno_t error = __wasi_fd_sync(fd);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  uint32_t done = 0;
+  onPage([&] { storeKeptFile(fd, &done); });
+  while (__atomic_load_n(&done, __ATOMIC_ACQUIRE) == 0) emscripten_futex_wait(&done, 0, 100);
+  return 0;
+}
+#endif
 
 const PlatformBackend& webBackend() {
   static const PlatformBackend backend{
@@ -300,41 +394,59 @@ const PlatformBackend& webBackend() {
   return backend;
 }
 
-std::string startingPlace() { return placeFromFragment(takeString(addressFragment(0))); }
+std::string startingPlace() {
+  std::string hash;
+  onPage([&] { hash = takeString(addressFragment(0)); });
+  return placeFromFragment(hash);
+}
 
 bool takeTravelRequest(std::string& place) {
-  char* hash = addressFragment(1);
+  char* hash = nullptr;
+  onPage([&] { hash = addressFragment(1); });
   if (!hash) return false;
   place = placeFromFragment(takeString(hash));
   return true;
 }
 
-void showPlace(const std::string& place) { replaceFragment(fragmentFromPlace(place).c_str()); }
+void showPlace(const std::string& place) {
+  const std::string fragment = fragmentFromPlace(place);
+  onPage([&] { replaceFragment(fragment.c_str()); });
+}
 
 bool keepDirectory(const std::string& directory) {
-  mountKept(directory.c_str());
+  onPage([&] { mountKept(directory.c_str()); });
+  const auto state = [] {
+    int kept = -1;
+    onPage([&] { kept = keptState(); });
+    return kept;
+  };
   // IndexedDB answers within a few frames; a browser that never does leaves
   // the directory in memory only.
-  for (int waited = 0; keptState() < 0 && waited < 5000; waited += 10) emscripten_sleep(10);
-  return keptState() == 1;
+  for (int waited = 0; state() < 0 && waited < 5000; waited += 10) pausePage(10);
+  return state() == 1;
 }
 
 void offerDownload(const std::string& path, const std::string& name) {
-  downloadFile(path.c_str(), name.c_str());
+  onPage([&] { downloadFile(path.c_str(), name.c_str()); });
 }
 
-void showGameEnded() { pageEnded(); }
-bool takePlayAgain() { return pagePlayAgain() != 0; }
-void showStartFailure(const std::string& text) { pageFailed(text.c_str()); }
+void showGameEnded() { onPage([] { pageEnded(); }); }
+bool takePlayAgain() {
+  int asked = 0;
+  onPage([&] { asked = pagePlayAgain(); });
+  return asked != 0;
+}
+void showStartFailure(const std::string& text) { onPage([&] { pageFailed(text.c_str()); }); }
 
 std::vector<std::string> handedOutNames() {
-  const std::string text = takeString(storedNames());
+  std::string text;
+  onPage([&] { text = takeString(storedNames()); });
   std::vector<std::string> names;
   for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
     if (end > start) names.push_back(text.substr(start, end - start));
   return names;
 }
 
-void rememberHandedOut(const std::string& name) { storeName(name.c_str()); }
+void rememberHandedOut(const std::string& name) { onPage([&] { storeName(name.c_str()); }); }
 
 void waitForDisplayFrame() { animationFrame(); }
