@@ -1,5 +1,6 @@
 // Whole frames of the game on the headless platform, against the least any
-// frame pays (clearing a page and copying it once), and the X11 present.
+// frame pays (clearing a page and copying it once), and with the present of
+// a surface holding one picture, as the browser's canvas does.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "allocations.h"
 #include "app/game.h"
 #include "platform/headless/headless.h"
+#include "platform/mirror.h"
 #include "platform/platform.h"
 #include "gen/galaxy.h"
 #include "nav/location.h"
@@ -69,6 +71,38 @@ void BM_FrameSteady(benchmark::State& state) {
   endGame();
 }
 BENCHMARK(BM_FrameSteady)->Unit(benchmark::kMicrosecond);
+
+// The present of a surface that holds one picture (the browser's canvas):
+// the picture and its canvas bytes brought up cell by cell.
+PictureMirror onePicture;
+void presentOnePicture(const Page& page) {
+  updateMirror(onePicture, page);
+  benchmark::DoNotOptimize(onePicture.rgba.data());
+}
+
+// BM_FrameStanding and BM_FrameSteady (range 1) with that present.
+void BM_FrameOnePicture(benchmark::State& state) {
+  static const PlatformBackend backend = [] {
+    PlatformBackend b = headlessBackend();
+    b.present = presentOnePicture;
+    return b;
+  }();
+  usePlatform(backend);
+  onePicture = PictureMirror();
+  postKey(" ");
+  FILE* sink = std::fopen("/dev/null", "w");
+  startGame({"quorvane"}, sink, sink);
+  std::fclose(sink);
+  runFrame();
+  const bool moving = state.range(0) != 0;
+  measureFrames(state, [moving] {
+    if (moving) gameLoop.craft.x += 1;
+    runFrame();
+  });
+  endGame();
+  state.SetLabel(moving ? "steady" : "standing");
+}
+BENCHMARK(BM_FrameOnePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int waterCells(const ViewGrid& grid) {
   int water = 0;

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/draw.h"
 #include "platform/headless/headless.h"
+#include "platform/mirror.h"
 #include "platform/platform.h"
+#include "support/canvas_bytes.h"
 
 namespace {
 
@@ -83,9 +86,25 @@ void draw(const Frame& f) {
 
 // A present that keeps each page's picture as an image the way the X11 one
 // does, copying only the cells changed since the page was last shown, and
-// counts the presents whose image then differs from the page.
+// one picture for both pages the way the browser's canvas does; it counts
+// the presents whose image then differs from the page, or whose one picture
+// changed outside the cells and rows it says it changed.
 std::vector<uint32_t> mirrors[2];
+PictureMirror onePicture;
 int wrongPresents = 0;
+
+bool changedOnlyWhereSaid(const std::vector<uint32_t>& before, const PictureMirror& after) {
+  for (int r = 0; r < textRows; ++r)
+    for (int c = 0; c < textColumns; ++c) {
+      const bool said = after.updated[r][c / 64] >> (c % 64) & 1;
+      if (said && 8 * r >= after.firstRow && 8 * r + 7 <= after.lastRow) continue;
+      for (int k = 0; k < 8; ++k) {
+        const auto at = std::ptrdiff_t(8 * r + k) * screenWidth + 8 * c;
+        if (!std::equal(before.begin() + at, before.begin() + at + 8, after.pixels.begin() + at)) return false;
+      }
+    }
+  return true;
+}
 
 void mirrorPresent(const Page& page) {
   std::vector<uint32_t>& mirror = mirrors[&page == &platform.pages[1]];
@@ -96,6 +115,11 @@ void mirrorPresent(const Page& page) {
     }
   });
   wrongPresents += mirror != page.pixels;
+  static std::vector<uint32_t> before;
+  before = onePicture.pixels;
+  updateMirror(onePicture, page);
+  wrongPresents += onePicture.pixels != page.pixels || !areCanvasBytesOf(onePicture.rgba, page.pixels) ||
+                   !changedOnlyWhereSaid(before, onePicture);
 }
 
 } // namespace
@@ -109,6 +133,8 @@ TEST(TrackedClear, LeavesWhatAFullClearLeavesOverRandomFrames) {
   }();
   usePlatform(mirroring);
   for (auto& mirror : mirrors) mirror.assign(size_t(screenWidth) * screenHeight, 0xFF000000u);
+  onePicture = PictureMirror();
+  updateMirror(onePicture, platform.pages[1]);
   wrongPresents = 0;
   std::string error;
   ASSERT_TRUE(openWindow("t", error)) << error;
