@@ -7,6 +7,8 @@ project's own server (web/serve.py), as scripts/web serves it.
 SITE_DIR holds the built site (build-web/site/), REFERENCE_TOOL is
 web_reference from the native build."""
 import base64
+import functools
+import http.server
 import os
 import re
 import shutil
@@ -14,6 +16,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import zlib
@@ -120,6 +123,11 @@ def decode_png(data):
         prior = line
     assert (width, height) == (WIDTH, HEIGHT)
     return bytes(out)
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
 
 
 class BrowserTest(unittest.TestCase):
@@ -276,7 +284,9 @@ class BrowserTest(unittest.TestCase):
         d.execute_cdp_cmd('Network.enable', {})
         d.execute_cdp_cmd('Network.setBypassServiceWorker', {'bypass': True})
         try:
-            for blocked, names in [('*quorvane.wasm', 'quorvane.wasm'), ('*quorvane.js', 'quorvane.js')]:
+            # The page is isolated, so the module with threads is the one asked for.
+            for blocked, names in [('*quorvane-threads.wasm', 'quorvane-threads.wasm'),
+                                   ('*quorvane-threads.js', 'quorvane-threads.js')]:
                 with self.subTest(blocked=blocked):
                     d.execute_cdp_cmd('Network.setBlockedURLs', {'urls': [blocked]})
                     self.load_page()
@@ -418,7 +428,9 @@ class BrowserTest(unittest.TestCase):
                 const done = arguments[0];
                 navigator.serviceWorker.ready
                   .then(() => new Promise(r => setTimeout(r, 500)))
-                  .then(() => Promise.all(['index.html', 'quorvane.wasm', 'quorvane.js', 'shell.js']
+                  .then(() => Promise.all(['index.html', 'quorvane.wasm', 'quorvane.js', 'shell.js',
+                                           'quorvane-threads.wasm', 'quorvane-threads.js',
+                                           'quorvane-threads.worker.js']
                                             .map(name => caches.match(name))))
                   .then(found => done(found.every(Boolean)), () => done(false));''')
             self.assertTrue(kept, 'the site was not kept')
@@ -438,13 +450,39 @@ class BrowserTest(unittest.TestCase):
         ActionChains(d).send_keys('q').perform()
         self.assert_canvas_becomes(self.start_page, 'start view offline')
 
+    def modules_loaded(self):
+        return self.driver.execute_script('''return performance.getEntriesByType('resource')
+            .map(e => new URL(e.name).pathname.split('/').pop()).filter(n => n.endsWith('.wasm'))''')
+
     def test_page_is_isolated_and_the_build_folder_unreachable(self):
         self.open_game()
         d = self.driver
         self.assertTrue(d.execute_script('return crossOriginIsolated'))
+        self.assertEqual(self.modules_loaded(), ['quorvane-threads.wasm'])
+        self.assertFalse(self.shown('quiet'))
         status = d.execute_async_script(
             'fetch(arguments[0]).then(r => arguments[1](r.status))', '/CMakeCache.txt')
         self.assertEqual(status, 404)
+
+    def test_a_static_host_without_isolation_runs_the_module_without_threads(self):
+        # A plain static server sends no isolation headers, and on a first
+        # visit no service worker adds them.
+        handler = functools.partial(QuietHandler, directory=SITE)
+        server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        d = self.driver
+        try:
+            d.get('http://127.0.0.1:%d/index.html' % server.server_address[1])
+            self.wait_until(lambda: d.title == 'Quorvane Client', 'the window to open')
+            self.assertFalse(d.execute_script('return crossOriginIsolated'))
+            self.assertEqual(self.modules_loaded(), ['quorvane.wasm'])
+            self.assertIn('Planets pause', self.shown('quiet'))
+            d.find_element('id', 'screen').click()
+            ActionChains(d).send_keys('q').perform()
+            self.assert_canvas_becomes(self.start_page, 'start view without threads')
+        finally:
+            server.shutdown()
+            server.server_close()
 
     def test_fragment_opens_its_place_and_a_changed_one_travels(self):
         self.open_game('#' + SYSTEM)
@@ -540,4 +578,4 @@ class BrowserTest(unittest.TestCase):
 
 if __name__ == '__main__':
     SITE, REFERENCE_TOOL = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)  # then test names, if any
