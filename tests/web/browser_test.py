@@ -125,6 +125,14 @@ def decode_png(data):
     return bytes(out)
 
 
+# The game's arguments for the page about to load: its frame log in the
+# page's memory.
+FRAME_LOG = '''
+  Object.defineProperty(window, 'Module', {configurable: true,
+    set(m) { m.arguments = ['--frame-log', '/frames.log']; this.__module = m; },
+    get() { return this.__module; }});'''
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -386,23 +394,22 @@ class BrowserTest(unittest.TestCase):
             d.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
 
     def test_one_frame_a_display_frame_and_none_while_hidden(self):
-        self.open_game()
+        # The game's own frame log dates every frame on the wall clock.
         d = self.driver
+        script = d.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': FRAME_LOG})
+        try:
+            self.open_game()
+        finally:
+            d.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', {'identifier': script['identifier']})
         self.assert_canvas_becomes(self.start_page, 'start view')
-        # Every frame asks the page for the canvas size: count those asks,
-        # the display's frames, and the frames while the tab is hidden.
         d.execute_script("""
-            window.counts = {frames: 0, display: 0, hidden: []};
-            const ask = Module.page.shownSize;
-            Module.page.shownSize = () => { counts.frames++; return ask(); };
+            window.counts = {start: Date.now() / 1000, display: 0, hidden: []};
             const tick = () => { counts.display++; requestAnimationFrame(tick); };
             requestAnimationFrame(tick);
             document.addEventListener('visibilitychange', () =>
-              counts.hidden.push([document.hidden, counts.frames, performance.now()]));""")
+              counts.hidden.push([document.hidden, Date.now() / 1000]));""")
         time.sleep(2)
-        counts = d.execute_script('return counts')
-        self.assertGreater(counts['frames'], 10)
-        self.assertLessEqual(counts['frames'], counts['display'] + 2)  # uncapped it drew ~150 a second
+        counts = d.execute_script('counts.end = Date.now() / 1000; return counts')
         original = d.current_window_handle
         d.switch_to.new_window('tab')  # hides the game's tab
         time.sleep(1.5)
@@ -410,10 +417,18 @@ class BrowserTest(unittest.TestCase):
         d.switch_to.window(original)
         hidden = self.wait_until(lambda: len(d.execute_script('return counts.hidden')) >= 2 and
                                  d.execute_script('return counts.hidden'), 'the tab hidden and shown')
-        (went, at_hide, hide_time), (back, at_show, show_time) = hidden[:2]
+        (went, hide_time), (back, show_time) = hidden[:2]
         self.assertEqual((went, back), (True, False))
-        self.assertGreater(show_time - hide_time, 1000)
-        self.assertLessEqual(at_show - at_hide, 1, 'frames ran in a hidden tab')
+        self.assertGreater(show_time - hide_time, 1)
+        time.sleep(1)  # the log is written every few frames
+
+        def frames(start, end):
+            log = d.execute_script('return new TextDecoder().decode(FS.readFile("/frames.log"))')
+            return sum(start <= float(line.split()[1]) < end for line in log.splitlines())
+        drawn = frames(counts['start'], counts['end'])
+        self.assertGreater(drawn, 10)
+        self.assertLessEqual(drawn, counts['display'] + 2)  # uncapped it drew ~150 a second
+        self.assertLessEqual(frames(hide_time + 0.1, show_time - 0.1), 1, 'frames ran in a hidden tab')
 
     def test_the_site_loads_again_with_the_server_stopped(self):
         # A server of its own, an origin of its own: stopping it leaves the others'.
