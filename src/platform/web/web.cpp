@@ -84,8 +84,9 @@ EM_JS(void, setDocumentTitle, (const char* title), { document.title = UTF8ToStri
 // What the canvas shows, to put only the rows that changed, as the X11
 // present does: at the start view a frame changes a few rows of readouts.
 struct Shown {
-  std::vector<uint32_t> pixels;  // the last full-size page put; empty after a shrunk one
+  std::vector<uint32_t> pixels;  // the page last put; empty until the first, or after a resize
   std::vector<uint8_t> bytes = std::vector<uint8_t>(static_cast<size_t>(screenWidth) * screenHeight * 4);
+  int width = 0, height = 0;     // the canvas, in pixels
   ShrinkPlan shrink;
 };
 Shown shown;
@@ -145,18 +146,8 @@ void putPicture(int width, int height, int first, int rows) {
 int pageSize() { return shownSize(); }
 #endif
 
-void webPresent(const Page& page) {
-  waitForPictureTaken();
-  const int size = pageSize(), width = size / 4096, height = size % 4096;
-  if (width < screenWidth || height < screenHeight) {
-    if ((width != shown.shrink.width || height != shown.shrink.height) && !planShrink(shown.shrink, width, height))
-      return;
-    shrinkPage(shown.shrink, page.pixels.data(), shown.bytes.data());
-    shown.pixels.clear();
-    return putPicture(width, height, 0, height);
-  }
-  int first = 0, last = 0;
-  if (!changedRows(page, first, last)) return;
+// Rows [first, last] of the page into the canvas's bytes, as they are.
+void copyRows(const Page& page, int first, int last) {
   const size_t from = static_cast<size_t>(first) * screenWidth, to = static_cast<size_t>(last + 1) * screenWidth;
   uint8_t* out = shown.bytes.data() + from * 4;
   for (size_t i = from; i < to; ++i, out += 4) {
@@ -166,9 +157,34 @@ void webPresent(const Page& page) {
     out[2] = static_cast<uint8_t>(p);
     out[3] = 0xFF;
   }
-  if (shown.pixels.size() != page.pixels.size()) shown.pixels = page.pixels;
-  else std::copy(page.pixels.begin() + from, page.pixels.begin() + to, shown.pixels.begin() + from);
-  putPicture(screenWidth, screenHeight, first, last - first + 1);
+}
+
+// Only what changed is put, shrunk or not: a laptop's window shrinks every
+// frame, and most frames change a few rows of readouts.
+void webPresent(const Page& page) {
+  waitForPictureTaken();
+  const int size = pageSize(), width = size / 4096, height = size % 4096;
+  const bool shrunk = width < screenWidth || height < screenHeight;
+  if (width != shown.width || height != shown.height) {
+    if (shrunk && !planShrink(shown.shrink, width, height)) return;
+    shown.width = width, shown.height = height;
+    shown.pixels.clear();
+  }
+  int first = 0, last = 0;
+  if (!changedRows(page, first, last)) return;
+  if (shown.pixels.size() != page.pixels.size()) {
+    shown.pixels = page.pixels;
+  } else {
+    const size_t from = static_cast<size_t>(first) * screenWidth, to = static_cast<size_t>(last + 1) * screenWidth;
+    std::copy(page.pixels.begin() + from, page.pixels.begin() + to, shown.pixels.begin() + from);
+  }
+  if (!shrunk) {
+    copyRows(page, first, last);
+    return putPicture(screenWidth, screenHeight, first, last - first + 1);
+  }
+  int outFirst = 0, outLast = 0;
+  shrinkRows(shown.shrink, page.pixels.data(), first, last, shown.bytes.data(), outFirst, outLast);
+  if (outFirst <= outLast) putPicture(width, height, outFirst, outLast - outFirst + 1);
 }
 
 // The page drops its loading bar once the window is open.
