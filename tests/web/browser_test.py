@@ -479,7 +479,7 @@ class BrowserTest(unittest.TestCase):
             'fetch(arguments[0]).then(r => arguments[1](r.status))', '/CMakeCache.txt')
         self.assertEqual(status, 404)
 
-    def test_a_static_host_without_isolation_runs_the_module_without_threads(self):
+    def test_a_static_host_without_headers_runs_without_threads_until_the_service_worker_isolates(self):
         # A plain static server sends no isolation headers, and on a first
         # visit no service worker adds them.
         handler = functools.partial(QuietHandler, directory=SITE)
@@ -495,6 +495,13 @@ class BrowserTest(unittest.TestCase):
             d.find_element('id', 'screen').click()
             ActionChains(d).send_keys('q').perform()
             self.assert_canvas_becomes(self.start_page, 'start view without threads')
+            # From the next visit on, the site's service worker adds the headers.
+            d.execute_async_script('navigator.serviceWorker.ready.then(() => arguments[0]())')
+            d.refresh()
+            self.wait_until(lambda: d.title == 'Quorvane Client', 'the window to open again')
+            self.assertTrue(d.execute_script('return crossOriginIsolated'))
+            self.assertEqual(self.modules_loaded(), ['quorvane-threads.wasm'])
+            self.assertFalse(self.shown('quiet'))
         finally:
             server.shutdown()
             server.server_close()
