@@ -15,6 +15,8 @@
 #include <cerrno>
 #endif
 
+#include <wasm_simd128.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -97,10 +99,15 @@ bool changedRows(const Page& page, int& first, int& last) {
     first = 0, last = screenHeight - 1;
     return true;
   }
+  // Compared 128 bits at a time: the C library's compare goes byte by
+  // byte here, and the whole page is compared every frame.
   const auto rowDiffers = [&](int y) {
-    const size_t at = static_cast<size_t>(y) * screenWidth;
-    return !std::equal(page.pixels.begin() + at, page.pixels.begin() + at + screenWidth,
-                       shown.pixels.begin() + at);
+    const uint32_t* a = page.pixels.data() + static_cast<size_t>(y) * screenWidth;
+    const uint32_t* b = shown.pixels.data() + static_cast<size_t>(y) * screenWidth;
+    v128_t differ = wasm_i32x4_splat(0);
+    for (int x = 0; x < screenWidth; x += 4)
+      differ = wasm_v128_or(differ, wasm_v128_xor(wasm_v128_load(a + x), wasm_v128_load(b + x)));
+    return wasm_v128_any_true(differ);
   };
   for (first = 0; first < screenHeight && !rowDiffers(first);) ++first;
   if (first == screenHeight) return false;
