@@ -491,7 +491,7 @@ class BrowserTest(unittest.TestCase):
             self.wait_until(lambda: d.title == 'Quorvane Client', 'the window to open')
             self.assertFalse(d.execute_script('return crossOriginIsolated'))
             self.assertEqual(self.modules_loaded(), ['quorvane.wasm'])
-            self.assertIn('Planets pause', self.shown('quiet'))
+            self.assertIn('planets pause', self.shown('quiet'))
             d.find_element('id', 'screen').click()
             ActionChains(d).send_keys('q').perform()
             self.assert_canvas_becomes(self.start_page, 'start view without threads')
