@@ -106,9 +106,10 @@ var Module = (function () {
   if ('serviceWorker' in navigator && window.isSecureContext)
     navigator.serviceWorker.register('sw.js').catch(() => {});
 
-  if (!threads)
-    byId('quiet').textContent = 'Planets pause while their maps are drawn: this page has no threads ' +
-                                '(it is not cross-origin isolated).';
+  if (!threads) {
+    byId('quiet').textContent = 'One thread here: planets pause as they are drawn.';
+    byId('quiet').title = 'The page is not cross-origin isolated, so the game runs on one thread.';
+  }
 
   const script = document.createElement('script');
   script.src = moduleName + '.js';

@@ -1,6 +1,8 @@
 // Area-weighted shrinking of the page, separable: rows first, then columns.
 #include "platform/shrink.h"
 
+#include <algorithm>
+
 #include "platform/platform.h"
 
 namespace {
@@ -38,10 +40,17 @@ bool planShrink(ShrinkPlan& plan, int width, int height) {
 }
 
 void shrinkPage(ShrinkPlan& plan, const uint32_t* page, uint8_t* rgba) {
+  int outFirst = 0, outLast = 0;
+  shrinkRows(plan, page, 0, screenHeight - 1, rgba, outFirst, outLast);
+}
+
+void shrinkRows(ShrinkPlan& plan, const uint32_t* page, int first, int last, uint8_t* rgba, int& outFirst,
+                int& outLast) {
   const size_t width = static_cast<size_t>(plan.width);
+  first = std::max(first, 0), last = std::min(last, screenHeight - 1);
   // Each row's sums reach at most 255 * 1024; a column of them, weighted
   // again, at most 255 * 1024 * 768, inside 32 bits.
-  for (size_t y = 0; y < static_cast<size_t>(screenHeight); ++y) {
+  for (size_t y = static_cast<size_t>(first); int(y) <= last; ++y) {
     const uint32_t* row = page + y * screenWidth;
     uint32_t* sums = plan.rowSums.data() + y * width * 3;
     for (const ShrinkSpan& span : plan.across) {
@@ -56,16 +65,23 @@ void shrinkPage(ShrinkPlan& plan, const uint32_t* page, uint8_t* rgba) {
       sums += 3;
     }
   }
+  // The output rows whose page rows were summed again, a run since the
+  // spans go down the page in order.
+  outFirst = plan.height, outLast = -1;
   constexpr uint32_t area = uint32_t(screenWidth) * screenHeight, half = area / 2;
-  for (const ShrinkSpan& span : plan.down) {
+  for (int o = 0; o < plan.height; ++o) {
+    const ShrinkSpan& span = plan.down[static_cast<size_t>(o)];
+    if (span.first > last || span.first + span.count <= first) continue;
+    outFirst = std::min(outFirst, o), outLast = o;
+    uint8_t* out = rgba + static_cast<size_t>(o) * width * 4;
     for (size_t x = 0; x < width * 3; ++x) {
       uint32_t total = 0;
       for (int32_t k = 0; k < span.count; ++k)
         total += plan.rowSums[static_cast<size_t>(span.first + k) * width * 3 + x] *
                  plan.weights[static_cast<size_t>(span.offset + k)];
-      rgba[0] = static_cast<uint8_t>((total + half) / area);
-      if (x % 3 == 2) rgba[1] = 0xFF, rgba += 2;
-      else rgba += 1;
+      out[0] = static_cast<uint8_t>((total + half) / area);
+      if (x % 3 == 2) out[1] = 0xFF, out += 2;
+      else out += 1;
     }
   }
 }

@@ -28,3 +28,9 @@ bool planShrink(ShrinkPlan& plan, int width, int height);
 // The shrunk picture of a 1024 x 768 page of 0xAARRGGBB pixels, as
 // width x height pixels of R, G, B, 255 bytes (a canvas's order).
 void shrinkPage(ShrinkPlan& plan, const uint32_t* page, uint8_t* rgba);
+
+// After a shrinkPage with the same plan, shrinks again only what page rows
+// [first, last] reach: output rows [outFirst, outLast] are rewritten (none,
+// outFirst > outLast, for an empty range).
+void shrinkRows(ShrinkPlan& plan, const uint32_t* page, int first, int last, uint8_t* rgba, int& outFirst,
+                int& outLast);

@@ -73,6 +73,30 @@ TEST(Shrink, HalfSizeAveragesEachBlock) {
       }
 }
 
+// A frame that changes a few rows is shrunk by those rows alone; the picture
+// must equal a whole shrink of the new page.
+TEST(Shrink, ShrinkingTheChangedRowsAgainEqualsAWholeShrink) {
+  std::vector<uint32_t> page(1024 * 768);
+  for (size_t i = 0; i < page.size(); ++i) page[i] = 0xFF000000u | static_cast<uint32_t>((i * 2654435761u) >> 8);
+  for (const auto& size : sizes) {
+    for (const auto& rows : {std::pair{0, 0}, {16, 23}, {377, 377}, {700, 767}, {0, 767}}) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " rows " +
+                   std::to_string(rows.first) + "-" + std::to_string(rows.second));
+      ShrinkPlan plan;
+      ASSERT_TRUE(planShrink(plan, size.width, size.height));
+      std::vector<uint8_t> out(static_cast<size_t>(size.width) * size.height * 4);
+      shrinkPage(plan, page.data(), out.data());
+      std::vector<uint32_t> changed = page;
+      for (int y = rows.first; y <= rows.second; ++y)
+        for (int x = 0; x < 1024; x += 3) changed[static_cast<size_t>(y) * 1024 + x] ^= 0x00FFFFFFu;
+      int outFirst = -1, outLast = -1;
+      shrinkRows(plan, changed.data(), rows.first, rows.second, out.data(), outFirst, outLast);
+      EXPECT_LE(outFirst, outLast);
+      EXPECT_EQ(out, shrink(changed, size.width, size.height));
+    }
+  }
+}
+
 TEST(Shrink, SizesOutsideThePageAreRefused) {
   ShrinkPlan plan;
   for (const auto& size : {std::pair{0, 768}, {1024, 0}, {1025, 768}, {1024, 769}, {-5, 10}}) {

@@ -7,6 +7,8 @@ project's own server (web/serve.py), as scripts/web serves it.
 SITE_DIR holds the built site (build-web/site/), REFERENCE_TOOL is
 web_reference from the native build."""
 import base64
+import functools
+import http.server
 import os
 import re
 import shutil
@@ -14,6 +16,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import zlib
@@ -120,6 +123,19 @@ def decode_png(data):
         prior = line
     assert (width, height) == (WIDTH, HEIGHT)
     return bytes(out)
+
+
+# The game's arguments for the page about to load: its frame log in the
+# page's memory.
+FRAME_LOG = '''
+  Object.defineProperty(window, 'Module', {configurable: true,
+    set(m) { m.arguments = ['--frame-log', '/frames.log']; this.__module = m; },
+    get() { return this.__module; }});'''
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
 
 
 class BrowserTest(unittest.TestCase):
@@ -276,7 +292,9 @@ class BrowserTest(unittest.TestCase):
         d.execute_cdp_cmd('Network.enable', {})
         d.execute_cdp_cmd('Network.setBypassServiceWorker', {'bypass': True})
         try:
-            for blocked, names in [('*quorvane.wasm', 'quorvane.wasm'), ('*quorvane.js', 'quorvane.js')]:
+            # The page is isolated, so the module with threads is the one asked for.
+            for blocked, names in [('*quorvane-threads.wasm', 'quorvane-threads.wasm'),
+                                   ('*quorvane-threads.js', 'quorvane-threads.js')]:
                 with self.subTest(blocked=blocked):
                     d.execute_cdp_cmd('Network.setBlockedURLs', {'urls': [blocked]})
                     self.load_page()
@@ -376,23 +394,22 @@ class BrowserTest(unittest.TestCase):
             d.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
 
     def test_one_frame_a_display_frame_and_none_while_hidden(self):
-        self.open_game()
+        # The game's own frame log dates every frame on the wall clock.
         d = self.driver
+        script = d.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': FRAME_LOG})
+        try:
+            self.open_game()
+        finally:
+            d.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', {'identifier': script['identifier']})
         self.assert_canvas_becomes(self.start_page, 'start view')
-        # Every frame asks the page for the canvas size: count those asks,
-        # the display's frames, and the frames while the tab is hidden.
         d.execute_script("""
-            window.counts = {frames: 0, display: 0, hidden: []};
-            const ask = Module.page.shownSize;
-            Module.page.shownSize = () => { counts.frames++; return ask(); };
+            window.counts = {start: Date.now() / 1000, display: 0, hidden: []};
             const tick = () => { counts.display++; requestAnimationFrame(tick); };
             requestAnimationFrame(tick);
             document.addEventListener('visibilitychange', () =>
-              counts.hidden.push([document.hidden, counts.frames, performance.now()]));""")
+              counts.hidden.push([document.hidden, Date.now() / 1000]));""")
         time.sleep(2)
-        counts = d.execute_script('return counts')
-        self.assertGreater(counts['frames'], 10)
-        self.assertLessEqual(counts['frames'], counts['display'] + 2)  # uncapped it drew ~150 a second
+        counts = d.execute_script('counts.end = Date.now() / 1000; return counts')
         original = d.current_window_handle
         d.switch_to.new_window('tab')  # hides the game's tab
         time.sleep(1.5)
@@ -400,10 +417,18 @@ class BrowserTest(unittest.TestCase):
         d.switch_to.window(original)
         hidden = self.wait_until(lambda: len(d.execute_script('return counts.hidden')) >= 2 and
                                  d.execute_script('return counts.hidden'), 'the tab hidden and shown')
-        (went, at_hide, hide_time), (back, at_show, show_time) = hidden[:2]
+        (went, hide_time), (back, show_time) = hidden[:2]
         self.assertEqual((went, back), (True, False))
-        self.assertGreater(show_time - hide_time, 1000)
-        self.assertLessEqual(at_show - at_hide, 1, 'frames ran in a hidden tab')
+        self.assertGreater(show_time - hide_time, 1)
+        time.sleep(1)  # the log is written every few frames
+
+        def frames(start, end):
+            log = d.execute_script('return new TextDecoder().decode(FS.readFile("/frames.log"))')
+            return sum(start <= float(line.split()[1]) < end for line in log.splitlines())
+        drawn = frames(counts['start'], counts['end'])
+        self.assertGreater(drawn, 10)
+        self.assertLessEqual(drawn, counts['display'] + 2)  # uncapped it drew ~150 a second
+        self.assertLessEqual(frames(hide_time + 0.1, show_time - 0.1), 1, 'frames ran in a hidden tab')
 
     def test_the_site_loads_again_with_the_server_stopped(self):
         # A server of its own, an origin of its own: stopping it leaves the others'.
@@ -418,7 +443,9 @@ class BrowserTest(unittest.TestCase):
                 const done = arguments[0];
                 navigator.serviceWorker.ready
                   .then(() => new Promise(r => setTimeout(r, 500)))
-                  .then(() => Promise.all(['index.html', 'quorvane.wasm', 'quorvane.js', 'shell.js']
+                  .then(() => Promise.all(['index.html', 'quorvane.wasm', 'quorvane.js', 'shell.js',
+                                           'quorvane-threads.wasm', 'quorvane-threads.js',
+                                           'quorvane-threads.worker.js']
                                             .map(name => caches.match(name))))
                   .then(found => done(found.every(Boolean)), () => done(false));''')
             self.assertTrue(kept, 'the site was not kept')
@@ -438,13 +465,46 @@ class BrowserTest(unittest.TestCase):
         ActionChains(d).send_keys('q').perform()
         self.assert_canvas_becomes(self.start_page, 'start view offline')
 
+    def modules_loaded(self):
+        return self.driver.execute_script('''return performance.getEntriesByType('resource')
+            .map(e => new URL(e.name).pathname.split('/').pop()).filter(n => n.endsWith('.wasm'))''')
+
     def test_page_is_isolated_and_the_build_folder_unreachable(self):
         self.open_game()
         d = self.driver
         self.assertTrue(d.execute_script('return crossOriginIsolated'))
+        self.assertEqual(self.modules_loaded(), ['quorvane-threads.wasm'])
+        self.assertFalse(self.shown('quiet'))
         status = d.execute_async_script(
             'fetch(arguments[0]).then(r => arguments[1](r.status))', '/CMakeCache.txt')
         self.assertEqual(status, 404)
+
+    def test_a_static_host_without_headers_runs_without_threads_until_the_service_worker_isolates(self):
+        # A plain static server sends no isolation headers, and on a first
+        # visit no service worker adds them.
+        handler = functools.partial(QuietHandler, directory=SITE)
+        server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        d = self.driver
+        try:
+            d.get('http://127.0.0.1:%d/index.html' % server.server_address[1])
+            self.wait_until(lambda: d.title == 'Quorvane Client', 'the window to open')
+            self.assertFalse(d.execute_script('return crossOriginIsolated'))
+            self.assertEqual(self.modules_loaded(), ['quorvane.wasm'])
+            self.assertIn('planets pause', self.shown('quiet'))
+            d.find_element('id', 'screen').click()
+            ActionChains(d).send_keys('q').perform()
+            self.assert_canvas_becomes(self.start_page, 'start view without threads')
+            # From the next visit on, the site's service worker adds the headers.
+            d.execute_async_script('navigator.serviceWorker.ready.then(() => arguments[0]())')
+            d.refresh()
+            self.wait_until(lambda: d.title == 'Quorvane Client', 'the window to open again')
+            self.assertTrue(d.execute_script('return crossOriginIsolated'))
+            self.assertEqual(self.modules_loaded(), ['quorvane-threads.wasm'])
+            self.assertFalse(self.shown('quiet'))
+        finally:
+            server.shutdown()
+            server.server_close()
 
     def test_fragment_opens_its_place_and_a_changed_one_travels(self):
         self.open_game('#' + SYSTEM)
@@ -540,4 +600,4 @@ class BrowserTest(unittest.TestCase):
 
 if __name__ == '__main__':
     SITE, REFERENCE_TOOL = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)  # then test names, if any

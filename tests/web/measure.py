@@ -104,6 +104,9 @@ def measure_browser(site):
             return loaded
 
         figures['loading, page to window (s)'] = round(open_game(''), 2)
+        figures['module (the page is cross-origin isolated: threads)'] = d.execute_script(
+            "return crossOriginIsolated ? 'quorvane-threads.js' : 'quorvane.js'")
+        figures['cores the page reports'] = d.execute_script('return navigator.hardwareConcurrency')
         time.sleep(3)
         pids = descendants(d.service.process.pid)
         before = cpu_seconds(pids)

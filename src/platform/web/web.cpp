@@ -15,10 +15,16 @@
 #include <cerrno>
 #endif
 
+#include <wasm_simd128.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/cp437.h"
@@ -80,8 +86,9 @@ EM_JS(void, setDocumentTitle, (const char* title), { document.title = UTF8ToStri
 // What the canvas shows, to put only the rows that changed, as the X11
 // present does: at the start view a frame changes a few rows of readouts.
 struct Shown {
-  std::vector<uint32_t> pixels;  // the last full-size page put; empty after a shrunk one
+  std::vector<uint32_t> pixels;  // the page last put; empty until the first, or after a resize
   std::vector<uint8_t> bytes = std::vector<uint8_t>(static_cast<size_t>(screenWidth) * screenHeight * 4);
+  int width = 0, height = 0;     // the canvas, in pixels
   ShrinkPlan shrink;
 };
 Shown shown;
@@ -92,10 +99,15 @@ bool changedRows(const Page& page, int& first, int& last) {
     first = 0, last = screenHeight - 1;
     return true;
   }
+  // Compared 128 bits at a time: the C library's compare goes byte by
+  // byte here, and the whole page is compared every frame.
   const auto rowDiffers = [&](int y) {
-    const size_t at = static_cast<size_t>(y) * screenWidth;
-    return !std::equal(page.pixels.begin() + at, page.pixels.begin() + at + screenWidth,
-                       shown.pixels.begin() + at);
+    const uint32_t* a = page.pixels.data() + static_cast<size_t>(y) * screenWidth;
+    const uint32_t* b = shown.pixels.data() + static_cast<size_t>(y) * screenWidth;
+    v128_t differ = wasm_i32x4_splat(0);
+    for (int x = 0; x < screenWidth; x += 4)
+      differ = wasm_v128_or(differ, wasm_v128_xor(wasm_v128_load(a + x), wasm_v128_load(b + x)));
+    return wasm_v128_any_true(differ);
   };
   for (first = 0; first < screenHeight && !rowDiffers(first);) ++first;
   if (first == screenHeight) return false;
@@ -103,19 +115,46 @@ bool changedRows(const Page& page, int& first, int& last) {
   return true;
 }
 
-void webPresent(const Page& page) {
-  int size = 0;
-  onPage([&] { size = shownSize(); });
-  const int width = size / 4096, height = size % 4096;
-  if (width < screenWidth || height < screenHeight) {
-    if ((width != shown.shrink.width || height != shown.shrink.height) && !planShrink(shown.shrink, width, height))
-      return;
-    shrinkPage(shown.shrink, page.pixels.data(), shown.bytes.data());
-    shown.pixels.clear();
-    return onPage([&] { putCanvasImage(shown.bytes.data(), width, height, 0, height); });
-  }
-  int first = 0, last = 0;
-  if (!changedRows(page, first, last)) return;
+#ifdef __EMSCRIPTEN_PTHREADS__
+// The module with threads hands the picture over to the main thread, which
+// puts it on the canvas at its next display frame, and there reads the
+// page's keys, address and size for the game's thread: a frame of the game
+// makes no call into the page.
+struct Handover {
+  int width = 0, height = 0, first = 0, rows = 0;
+  uint32_t pending = 0;  // a picture waits in shown.bytes
+  uint32_t frames = 0;   // display frames so far
+  int size = 0;          // shownSize() at the last display frame
+  std::mutex lock;       // guards the two below
+  std::string events;    // key events since the last poll, one a line
+  std::optional<std::string> travel;
+};
+Handover handover;
+
+void waitForPictureTaken() {
+  while (uint32_t pending = __atomic_load_n(&handover.pending, __ATOMIC_ACQUIRE))
+    emscripten_futex_wait(&handover.pending, pending, 1000);
+}
+
+void putPicture(int width, int height, int first, int rows) {
+  handover.width = width, handover.height = height, handover.first = first, handover.rows = rows;
+  __atomic_store_n(&handover.pending, 1, __ATOMIC_RELEASE);
+}
+
+int pageSize() {
+  const int size = __atomic_load_n(&handover.size, __ATOMIC_ACQUIRE);
+  return size ? size : screenWidth * 4096 + screenHeight;
+}
+#else
+void waitForPictureTaken() {}
+void putPicture(int width, int height, int first, int rows) {
+  putCanvasImage(shown.bytes.data(), width, height, first, rows);
+}
+int pageSize() { return shownSize(); }
+#endif
+
+// Rows [first, last] of the page into the canvas's bytes, as they are.
+void copyRows(const Page& page, int first, int last) {
   const size_t from = static_cast<size_t>(first) * screenWidth, to = static_cast<size_t>(last + 1) * screenWidth;
   uint8_t* out = shown.bytes.data() + from * 4;
   for (size_t i = from; i < to; ++i, out += 4) {
@@ -125,18 +164,60 @@ void webPresent(const Page& page) {
     out[2] = static_cast<uint8_t>(p);
     out[3] = 0xFF;
   }
-  if (shown.pixels.size() != page.pixels.size()) shown.pixels = page.pixels;
-  else std::copy(page.pixels.begin() + from, page.pixels.begin() + to, shown.pixels.begin() + from);
-  onPage([&] { putCanvasImage(shown.bytes.data(), screenWidth, screenHeight, first, last - first + 1); });
+}
+
+// Only what changed is put, shrunk or not: a laptop's window shrinks every
+// frame, and most frames change a few rows of readouts.
+void webPresent(const Page& page) {
+  waitForPictureTaken();
+  const int size = pageSize(), width = size / 4096, height = size % 4096;
+  const bool shrunk = width < screenWidth || height < screenHeight;
+  if (width != shown.width || height != shown.height) {
+    if (shrunk && !planShrink(shown.shrink, width, height)) return;
+    shown.width = width, shown.height = height;
+    shown.pixels.clear();
+  }
+  int first = 0, last = 0;
+  if (!changedRows(page, first, last)) return;
+  if (shown.pixels.size() != page.pixels.size()) {
+    shown.pixels = page.pixels;
+  } else {
+    const size_t from = static_cast<size_t>(first) * screenWidth, to = static_cast<size_t>(last + 1) * screenWidth;
+    std::copy(page.pixels.begin() + from, page.pixels.begin() + to, shown.pixels.begin() + from);
+  }
+  if (!shrunk) {
+    copyRows(page, first, last);
+    return putPicture(screenWidth, screenHeight, first, last - first + 1);
+  }
+  int outFirst = 0, outLast = 0;
+  shrinkRows(shown.shrink, page.pixels.data(), first, last, shown.bytes.data(), outFirst, outLast);
+  if (outFirst <= outLast) putPicture(width, height, outFirst, outLast - outFirst + 1);
 }
 
 // The page drops its loading bar once the window is open.
 EM_JS(void, pageOpened, (), { if (Module.shell) Module.shell.opened(); });
 
+#ifdef __EMSCRIPTEN_PTHREADS__
+// Every display frame runs webDisplayFrame on the main thread, from the
+// first window on.
+EM_JS(void, startDisplayLoop, (), {
+  if (Module.page.displayLoop) return;
+  Module.page.displayLoop = true;
+  const tick = () => {
+    _webDisplayFrame();
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+});
+#endif
+
 bool webOpen(const std::string& title, std::string&) {
   onPage([&] {
     setDocumentTitle(title.c_str());
     pageOpened();
+#ifdef __EMSCRIPTEN_PTHREADS__
+    startDisplayLoop();
+#endif
   });
   return true;
 }
@@ -184,9 +265,17 @@ void handleKeyEvent(const std::string& event) {
   else if (entry.posted) markKeyPosted();
 }
 
+std::string takePageEvents() {
+#ifdef __EMSCRIPTEN_PTHREADS__
+  std::lock_guard<std::mutex> held(handover.lock);
+  return std::exchange(handover.events, std::string());
+#else
+  return takeString(takeKeyEvents());
+#endif
+}
+
 void webPoll() {
-  std::string events;
-  onPage([&] { events = takeString(takeKeyEvents()); });
+  const std::string events = takePageEvents();
   for (size_t start = 0; start < events.size();) {
     const size_t end = std::min(events.find('\n', start), events.size());
     handleKeyEvent(events.substr(start, end - start));
@@ -208,17 +297,10 @@ void webSleep(int milliseconds) { pausePage(milliseconds); }
 // The display's next frame; a hidden tab has none, so the game waits there
 // without using the processor.
 #ifdef __EMSCRIPTEN_PTHREADS__
-uint32_t displayFrames = 0; // counted on the main thread, waited for in the game's
-
-EM_JS(void, askDisplayFrame, (uint32_t * counter), {
-  requestAnimationFrame(() => _webSignal(counter));
-});
-
 void animationFrame() {
-  const uint32_t seen = __atomic_load_n(&displayFrames, __ATOMIC_ACQUIRE);
-  onPage([] { askDisplayFrame(&displayFrames); });
-  while (__atomic_load_n(&displayFrames, __ATOMIC_ACQUIRE) == seen)
-    emscripten_futex_wait(&displayFrames, seen, 1000);
+  const uint32_t seen = __atomic_load_n(&handover.frames, __ATOMIC_ACQUIRE);
+  while (__atomic_load_n(&handover.frames, __ATOMIC_ACQUIRE) == seen)
+    emscripten_futex_wait(&handover.frames, seen, 1000);
 }
 #else
 EM_ASYNC_JS(void, animationFrame, (), { await new Promise(resolve => requestAnimationFrame(resolve)); });
@@ -362,6 +444,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE void webSignal(uint32_t* counter) {
   emscripten_futex_wake(counter, INT_MAX);
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE void webDisplayFrame() {
+  if (__atomic_load_n(&handover.pending, __ATOMIC_ACQUIRE)) {
+    putCanvasImage(shown.bytes.data(), handover.width, handover.height, handover.first, handover.rows);
+    __atomic_store_n(&handover.pending, 0, __ATOMIC_RELEASE);
+    emscripten_futex_wake(&handover.pending, INT_MAX);
+  }
+  __atomic_store_n(&handover.size, shownSize(), __ATOMIC_RELEASE);
+  std::string events = takeString(takeKeyEvents());
+  char* travel = addressFragment(1);
+  if (!events.empty() || travel) {
+    std::lock_guard<std::mutex> held(handover.lock);
+    if (!events.empty()) handover.events += (handover.events.empty() ? "" : "\n") + events;
+    if (travel) handover.travel = takeString(travel);
+  }
+  webSignal(&handover.frames);
+}
+
 namespace {
 // A file of the kept directory reaches the browser's storage when the
 // directory is written back, which answers later on the main thread.
@@ -401,10 +500,20 @@ std::string startingPlace() {
 }
 
 bool takeTravelRequest(std::string& place) {
-  char* hash = nullptr;
-  onPage([&] { hash = addressFragment(1); });
-  if (!hash) return false;
-  place = placeFromFragment(takeString(hash));
+#ifdef __EMSCRIPTEN_PTHREADS__
+  std::string hash;
+  {
+    std::lock_guard<std::mutex> held(handover.lock);
+    if (!handover.travel) return false;
+    hash = std::move(*handover.travel);
+    handover.travel.reset();
+  }
+#else
+  char* raw = addressFragment(1);
+  if (!raw) return false;
+  const std::string hash = takeString(raw);
+#endif
+  place = placeFromFragment(hash);
   return true;
 }
 
