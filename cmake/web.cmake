@@ -41,7 +41,6 @@ foreach(layer platform noise)
 endforeach()
 target_compile_definitions(quorvane_platform PRIVATE QUORVANE_FONT_DIR="")
 quorvane_backend(web)
-target_compile_options(quorvane_platform_web PRIVATE -msimd128) # the page compare
 quorvane_backend(headless) # for the test suites and the icons
 
 # The console fonts go into the module where the font loader looks for them.

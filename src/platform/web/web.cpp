@@ -15,8 +15,6 @@
 #include <cerrno>
 #endif
 
-#include <wasm_simd128.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -29,6 +27,7 @@
 
 #include "base/cp437.h"
 #include "platform/clipboard.h"
+#include "platform/mirror.h"
 #include "platform/shrink.h"
 #include "platform/web_text.h"
 
@@ -83,37 +82,15 @@ EM_JS(int, shownSize, (), {
 
 EM_JS(void, setDocumentTitle, (const char* title), { document.title = UTF8ToString(title); });
 
-// What the canvas shows, to put only the rows that changed, as the X11
-// present does: at the start view a frame changes a few rows of readouts.
+// What the canvas shows, to put only the cells that changed, as the X11
+// present does: at the start view a frame changes a few cells of readouts.
 struct Shown {
-  std::vector<uint32_t> pixels;  // the page last put; empty until the first, or after a resize
+  PictureMirror picture;        // the page last put; emptied after a resize
   std::vector<uint8_t> bytes = std::vector<uint8_t>(static_cast<size_t>(screenWidth) * screenHeight * 4);
-  int width = 0, height = 0;     // the canvas, in pixels
+  int width = 0, height = 0;    // the canvas, in pixels
   ShrinkPlan shrink;
 };
 Shown shown;
-
-// Rows [first, last] hold every pixel that differs from what is shown.
-bool changedRows(const Page& page, int& first, int& last) {
-  if (shown.pixels.size() != page.pixels.size()) {
-    first = 0, last = screenHeight - 1;
-    return true;
-  }
-  // Compared 128 bits at a time: the C library's compare goes byte by
-  // byte here, and the whole page is compared every frame.
-  const auto rowDiffers = [&](int y) {
-    const uint32_t* a = page.pixels.data() + static_cast<size_t>(y) * screenWidth;
-    const uint32_t* b = shown.pixels.data() + static_cast<size_t>(y) * screenWidth;
-    v128_t differ = wasm_i32x4_splat(0);
-    for (int x = 0; x < screenWidth; x += 4)
-      differ = wasm_v128_or(differ, wasm_v128_xor(wasm_v128_load(a + x), wasm_v128_load(b + x)));
-    return wasm_v128_any_true(differ);
-  };
-  for (first = 0; first < screenHeight && !rowDiffers(first);) ++first;
-  if (first == screenHeight) return false;
-  for (last = screenHeight - 1; !rowDiffers(last);) --last;
-  return true;
-}
 
 #ifdef __EMSCRIPTEN_PTHREADS__
 // The module with threads hands the picture over to the main thread, which
@@ -121,8 +98,9 @@ bool changedRows(const Page& page, int& first, int& last) {
 // page's keys, address and size for the game's thread: a frame of the game
 // makes no call into the page.
 struct Handover {
+  const uint8_t* bytes = nullptr;
   int width = 0, height = 0, first = 0, rows = 0;
-  uint32_t pending = 0;  // a picture waits in shown.bytes
+  uint32_t pending = 0;  // a picture waits in `bytes`
   uint32_t frames = 0;   // display frames so far
   int size = 0;          // shownSize() at the last display frame
   std::mutex lock;       // guards the two below
@@ -136,7 +114,8 @@ void waitForPictureTaken() {
     emscripten_futex_wait(&handover.pending, pending, 1000);
 }
 
-void putPicture(int width, int height, int first, int rows) {
+void putPicture(const uint8_t* bytes, int width, int height, int first, int rows) {
+  handover.bytes = bytes;
   handover.width = width, handover.height = height, handover.first = first, handover.rows = rows;
   __atomic_store_n(&handover.pending, 1, __ATOMIC_RELEASE);
 }
@@ -147,27 +126,14 @@ int pageSize() {
 }
 #else
 void waitForPictureTaken() {}
-void putPicture(int width, int height, int first, int rows) {
-  putCanvasImage(shown.bytes.data(), width, height, first, rows);
+void putPicture(const uint8_t* bytes, int width, int height, int first, int rows) {
+  putCanvasImage(bytes, width, height, first, rows);
 }
 int pageSize() { return shownSize(); }
 #endif
 
-// Rows [first, last] of the page into the canvas's bytes, as they are.
-void copyRows(const Page& page, int first, int last) {
-  const size_t from = static_cast<size_t>(first) * screenWidth, to = static_cast<size_t>(last + 1) * screenWidth;
-  uint8_t* out = shown.bytes.data() + from * 4;
-  for (size_t i = from; i < to; ++i, out += 4) {
-    const uint32_t p = page.pixels[i];
-    out[0] = static_cast<uint8_t>(p >> 16);
-    out[1] = static_cast<uint8_t>(p >> 8);
-    out[2] = static_cast<uint8_t>(p);
-    out[3] = 0xFF;
-  }
-}
-
 // Only what changed is put, shrunk or not: a laptop's window shrinks every
-// frame, and most frames change a few rows of readouts.
+// frame, and most frames change a few cells of readouts.
 void webPresent(const Page& page) {
   waitForPictureTaken();
   const int size = pageSize(), width = size / 4096, height = size % 4096;
@@ -175,23 +141,15 @@ void webPresent(const Page& page) {
   if (width != shown.width || height != shown.height) {
     if (shrunk && !planShrink(shown.shrink, width, height)) return;
     shown.width = width, shown.height = height;
-    shown.pixels.clear();
+    shown.picture.pixels.clear();
   }
-  int first = 0, last = 0;
-  if (!changedRows(page, first, last)) return;
-  if (shown.pixels.size() != page.pixels.size()) {
-    shown.pixels = page.pixels;
-  } else {
-    const size_t from = static_cast<size_t>(first) * screenWidth, to = static_cast<size_t>(last + 1) * screenWidth;
-    std::copy(page.pixels.begin() + from, page.pixels.begin() + to, shown.pixels.begin() + from);
-  }
-  if (!shrunk) {
-    copyRows(page, first, last);
-    return putPicture(screenWidth, screenHeight, first, last - first + 1);
-  }
+  const PictureMirror& picture = shown.picture;
+  if (!updateMirror(shown.picture, page)) return;
+  const int first = picture.firstRow, last = picture.lastRow;
+  if (!shrunk) return putPicture(picture.rgba.data(), screenWidth, screenHeight, first, last - first + 1);
   int outFirst = 0, outLast = 0;
   shrinkRows(shown.shrink, page.pixels.data(), first, last, shown.bytes.data(), outFirst, outLast);
-  if (outFirst <= outLast) putPicture(width, height, outFirst, outLast - outFirst + 1);
+  if (outFirst <= outLast) putPicture(shown.bytes.data(), width, height, outFirst, outLast - outFirst + 1);
 }
 
 // The page drops its loading bar once the window is open.
@@ -446,7 +404,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void webSignal(uint32_t* counter) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void webDisplayFrame() {
   if (__atomic_load_n(&handover.pending, __ATOMIC_ACQUIRE)) {
-    putCanvasImage(shown.bytes.data(), handover.width, handover.height, handover.first, handover.rows);
+    putCanvasImage(handover.bytes, handover.width, handover.height, handover.first, handover.rows);
     __atomic_store_n(&handover.pending, 0, __ATOMIC_RELEASE);
     emscripten_futex_wake(&handover.pending, INT_MAX);
   }
