@@ -402,6 +402,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void webSignal(uint32_t* counter) {
   emscripten_futex_wake(counter, INT_MAX);
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE void webStored(uint32_t* done, int result) {
+  __atomic_store_n(done, static_cast<uint32_t>(result), __ATOMIC_RELEASE);
+  emscripten_futex_wake(done, INT_MAX);
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void webDisplayFrame() {
   if (__atomic_load_n(&handover.pending, __ATOMIC_ACQUIRE)) {
     putCanvasImage(handover.bytes, handover.width, handover.height, handover.first, handover.rows);
@@ -424,8 +429,8 @@ namespace {
 // directory is written back, which answers later on the main thread.
 EM_JS(void, storeKeptFile, (int fd, uint32_t* done), {
   const stream = FS.getStream(fd);
-  if (!stream || !stream.node.mount.type.syncfs) return _webSignal(done);
-  FS.syncfs(false, () => _webSignal(done));
+  if (!stream || !stream.node.mount.type.syncfs) return _webStored(done, 1);
+  FS.syncfs(false, error => _webStored(done, error ? 2 : 1));
 });
 } // namespace
 
@@ -437,10 +442,12 @@ extern "C" int fsync(int fd) {
     errno = error;
     return -1;
   }
-  uint32_t done = 0;
+  uint32_t done = 0; // 1 stored, 2 refused (the storage full, say)
   onPage([&] { storeKeptFile(fd, &done); });
   while (__atomic_load_n(&done, __ATOMIC_ACQUIRE) == 0) emscripten_futex_wait(&done, 0, 100);
-  return 0;
+  if (done == 1) return 0;
+  errno = EIO;
+  return -1;
 }
 #endif
 
