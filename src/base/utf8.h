@@ -1,4 +1,5 @@
-// The one UTF-8 decoder: pasted text and the console font's Unicode table.
+// The one UTF-8 coder: pasted text, the console font's Unicode table, and
+// the text handed to the window's title and the clipboards.
 #pragma once
 
 #include <cstddef>
@@ -13,3 +14,5 @@ int32_t decodeUtf8Char(std::string_view text, size_t& pos);
 // Every code point of text; false, and `out` unspecified, unless all of it
 // is valid UTF-8.
 bool decodeUtf8(std::string_view text, std::u32string& out);
+// Appends the UTF-8 form of a code point up to U+10FFFF.
+void appendUtf8(std::string& out, uint32_t code);

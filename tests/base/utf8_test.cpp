@@ -8,7 +8,7 @@
 #include "base/utf8.h"
 #include "support/paste_rows.h"
 
-TEST(Utf8, DecodesEachCharacterAndItsLength) {
+TEST(Utf8, DecodesAndEncodesEachCharacterAndItsLength) {
   struct Row {
     std::string bytes;
     int32_t code;
@@ -26,6 +26,9 @@ TEST(Utf8, DecodesEachCharacterAndItsLength) {
     size_t pos = 0;
     EXPECT_EQ(decodeUtf8Char(row.bytes, pos), row.code);
     EXPECT_EQ(pos, row.length);
+    std::string encoded;
+    appendUtf8(encoded, static_cast<uint32_t>(row.code));
+    EXPECT_EQ(encoded, row.bytes);
   }
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/cp437.h"
+#include "base/utf8.h"
 #include "platform/clipboard.h"
 #include "platform/mirror.h"
 #include "platform/shrink.h"
@@ -358,19 +359,6 @@ EM_JS(void, writeClipboard, (const char* text), {
   const value = UTF8ToString(text);
   if (typeof navigator !== "undefined" && navigator.clipboard) navigator.clipboard.writeText(value).catch(() => {});
 });
-
-void appendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // A browser has one clipboard and no X selections: those read empty. A paste
 // arrives as the page's paste event, taken by the first read after it.

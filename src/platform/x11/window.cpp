@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include "base/cp437.h"
+#include "base/utf8.h"
 #include "platform/x11/state.h"
 
 namespace {
@@ -23,17 +24,7 @@ std::string utf8Title(const std::string& title) {
   std::string text;
   for (char ch : title) {
     auto code = static_cast<uint8_t>(ch);
-    uint32_t u = code < 128 ? code : unicodeFromCp437(code);
-    if (u < 0x80) {
-      text += static_cast<char>(u);
-    } else if (u < 0x800) {
-      text += static_cast<char>(0xC0 | u >> 6);
-      text += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      text += static_cast<char>(0xE0 | u >> 12);
-      text += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-      text += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    appendUtf8(text, code < 128 ? code : unicodeFromCp437(code));
   }
   return text;
 }
