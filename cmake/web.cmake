@@ -41,7 +41,9 @@ foreach(layer platform noise)
 endforeach()
 target_compile_definitions(quorvane_platform PRIVATE QUORVANE_FONT_DIR="")
 quorvane_backend(web)
-quorvane_backend(headless) # for the test suites and the icons
+if(NOT QUORVANE_WEB_THREADS)
+  quorvane_backend(headless) # for the test suites and the icons
+endif()
 
 # The console fonts go into the module where the font loader looks for them.
 set(web_fonts "")
