@@ -10,6 +10,7 @@
 #include "nav/ship.h"
 #include "platform/clipboard.h"
 #include "ui/messages.h"
+#include "ui/palette.h"
 
 Console console;
 
@@ -17,8 +18,6 @@ namespace {
 
 // No server in this edition, so nothing ever measures a round trip.
 constexpr double responseTime = 0;
-
-constexpr uint32_t inputColour = 0xFF96FAFAu;
 
 void eraseStep(LineEditor& editor, std::string& line, int code, bool backspaceHeld) {
   double now = programClock();
@@ -72,7 +71,7 @@ std::string editLine(LineEditor& editor, const std::string& prompt, int x, int y
   eraseStep(editor, result, code, input.held(KeyBackspace));
 
   std::string shown = mask.empty() ? result : std::string(result.size(), mask[0]);
-  drawText(x, y, prompt + shown + "|", inputColour);
+  drawText(x, y, prompt + shown + "|", interfaceColour(ConsoleInput));
   return result;
 }
 
