@@ -22,6 +22,7 @@
 #include "platform/clipboard.h"
 #include "ui/console.h"
 #include "ui/messages.h"
+#include "ui/palette.h"
 #include "ui/screens.h"
 #include "world/tables.h"
 #include "world/transition.h"
@@ -82,6 +83,7 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   std::fputs(skippedFileNote(startupSettings.configPath, readConfiguration(startupSettings)).c_str(), err);
   std::string text;
   int status = parseCommandLine(startupSettings, args, text);
+  setReadableText(startupSettings.readable);
   std::fputs(text.c_str(), out);
   std::fflush(out);
   if (!startupSettings.optionError.empty())
