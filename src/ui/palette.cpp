@@ -58,8 +58,6 @@ void setReadableText(bool on) {
   }
 }
 
-bool readableText() { return readable; }
-
 uint32_t interfaceColour(InterfaceColour role) { return shown[size_t(role)]; }
 
 uint32_t messageGrey(double w) {

@@ -43,7 +43,6 @@ constexpr double readableContrast = 4.5;
 
 // Chosen at start-up; off draws every colour as designed.
 void setReadableText(bool on);
-bool readableText();
 
 uint32_t interfaceColour(InterfaceColour role);
 
