@@ -47,8 +47,8 @@ Rgb mixedToWhite(Rgb c, int step) {
   return {one(c.r), one(c.g), one(c.b)};
 }
 
-// The least `step` in [low, high] whose colour reaches the ratio, the path's
-// luminance rising (or falling) with the step; high when none does.
+// The least `step` in [low, high] whose colour reaches the ratio, the path
+// moving away from the background as the step grows; high when none does.
 template <class Path>
 int leastStep(int low, int high, Path colourAt, uint32_t background, double ratio) {
   while (low < high) {
