@@ -169,6 +169,9 @@ void endGame() {
 int runGame(int argc, char** argv) {
   // Output piped into a program that stops reading must not kill the game.
   std::signal(SIGPIPE, SIG_IGN);
+  // Nor a file-size limit: the write past it fails with EFBIG and is
+  // reported where that file's failures are.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv, argv + argc);
   int status = startGame(args, stdout, stderr);
   if (status >= 0) return status;

@@ -167,3 +167,29 @@ TEST(GameEnd, CtrlChordsPutNothingIntoTheConsoleLine) {
   EXPECT_EQ(line, "> ab|");
   EXPECT_TRUE(game.running()) << game.standardError();
 }
+
+// Before, a write past a file-size limit (ulimit -f, LimitFSIZE) ended the
+// game with SIGXFSZ and no word: the frame log and an F10 at 4 KiB.
+TEST(GameEnd, AFileSizeLimitFailsTheWriteAndTheGameSaysSoAndRunsOn) {
+  std::string error;
+  ASSERT_TRUE(loadGameFont(error)) << error;
+  XvfbServer server;
+  REQUIRE_XVFB(server);
+  GameProcess game(server.display(), {"--frame-log", "frames.log"}, 4096);
+  ASSERT_TRUE(gameInPlay(game, 0.5));
+  const std::string logLine = "quorvane: frame log not written: frames.log: File too large";
+  for (int i = 0; i < 100 && game.standardError().find(logLine) == std::string::npos; ++i)
+    sleepSeconds(0.1);
+  EXPECT_NE(game.standardError().find(logLine), std::string::npos) << game.standardError();
+  ASSERT_TRUE(game.sendKey("F10"));
+  int shown = 0;
+  for (int i = 0; i < 50 && shown == 0; ++i, sleepSeconds(0.1)) {
+    const std::vector<uint32_t> pixels = game.capture();
+    for (int row = 0; row < 10 && !pixels.empty(); ++row)
+      shown += readText(pixels, 224, 656 + 8 * row, 70) == "Screenshot not saved: File too large";
+  }
+  EXPECT_EQ(shown, 1);
+  ASSERT_TRUE(game.running()) << game.standardError();
+  ASSERT_TRUE(game.sendKey("Escape"));
+  EXPECT_EQ(game.waitExit(5), 0) << game.standardError();
+}

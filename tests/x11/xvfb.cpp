@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,7 @@ struct Spawn {
   std::vector<std::string> argv, env;
   std::string cwd, out = "/dev/null", err = "/dev/null";
   int keepFd = -1; // left open across exec
+  long long fileSizeLimit = -1; // bytes, RLIMIT_FSIZE; -1 leaves it as it is
 };
 
 // Forks and execs in a process group of its own; everything the child needs
@@ -83,6 +85,10 @@ pid_t spawn(const Spawn& s) {
   dup2(out, 1);
   dup2(err, 2);
   if (s.keepFd >= 0) fcntl(s.keepFd, F_SETFD, 0);
+  if (s.fileSizeLimit >= 0) {
+    const rlimit limit{rlim_t(s.fileSizeLimit), rlim_t(s.fileSizeLimit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
   execvpe(argv[0], argv.data(), env.data());
   _exit(127);
 }
@@ -239,7 +245,8 @@ XvfbServer::~XvfbServer() {
 
 // GameProcess --------------------------------------------------------------
 
-GameProcess::GameProcess(const std::string& display, const std::vector<std::string>& args)
+GameProcess::GameProcess(const std::string& display, const std::vector<std::string>& args,
+                         long long fileSizeLimit)
     : display_(display) {
   rootDir_ = makeTempDir("quorvane-game");
   if (rootDir_.empty()) {
@@ -263,6 +270,7 @@ GameProcess::GameProcess(const std::string& display, const std::vector<std::stri
   s.cwd = workDir_;
   s.out = rootDir_ + "/stdout.txt";
   s.err = rootDir_ + "/stderr.txt";
+  s.fileSizeLimit = fileSizeLimit;
   pid_ = spawn(s);
   if (pid_ <= 0) error_ = "cannot start " QUORVANE_BINARY;
 }

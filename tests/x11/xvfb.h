@@ -45,7 +45,10 @@ struct XvfbServer {
 // An empty display runs it with DISPLAY unset. The destructor kills it if it
 // still runs and removes the directory.
 struct GameProcess {
-  explicit GameProcess(const std::string& display, const std::vector<std::string>& args = {});
+  // A file-size limit of 0 or more bytes is set in the game's process
+  // (RLIMIT_FSIZE, as `ulimit -f` does).
+  explicit GameProcess(const std::string& display, const std::vector<std::string>& args = {},
+                       long long fileSizeLimit = -1);
   ~GameProcess();
   GameProcess(const GameProcess&) = delete;
   GameProcess& operator=(const GameProcess&) = delete;
