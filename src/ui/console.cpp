@@ -20,8 +20,19 @@ constexpr double responseTime = 0;
 
 constexpr uint32_t inputColour = 0xFF96FAFAu;
 
+// Each new press of Backspace erases at once and starts the repeat afresh;
+// only holding it waits for the repeat delay.
 void eraseStep(LineEditor& editor, std::string& line, int code, bool backspaceHeld) {
   double now = programClock();
+  const bool pressed = backspaceHeld && !editor.backspaceWasHeld;
+  editor.backspaceWasHeld = backspaceHeld;
+  if (pressed && !line.empty()) {
+    line.pop_back();
+    editor.lastErase = now;
+    editor.repeatDelay = 0.5;
+    editor.repeatCount = 1;
+    return;
+  }
   if (line.empty() || !(now > editor.lastErase + editor.repeatDelay)) return;
   if (code == 8 || backspaceHeld) {
     line.pop_back();
@@ -32,6 +43,17 @@ void eraseStep(LineEditor& editor, std::string& line, int code, bool backspaceHe
     editor.repeatDelay = 0.5;
     editor.repeatCount = 0;
   }
+}
+
+// The cursor stays in view: a line too long for the room up to the screen's
+// right edge shows its end, behind a mark where it is cut.
+std::string visibleLine(const std::string& prompt, const std::string& shown, int x) {
+  constexpr char cutMark = 17; // a left-pointing triangle
+  const size_t room = x < screenWidth ? size_t(screenWidth - x) / 8 : 0;
+  const size_t whole = prompt.size() + shown.size() + 1;
+  if (whole <= room || room < prompt.size() + 3) return prompt + shown + "|";
+  const size_t kept = room - prompt.size() - 2;
+  return prompt + cutMark + shown.substr(shown.size() - kept) + "|";
 }
 
 // Enter: close, then carry out the line if it is a command.
@@ -72,7 +94,7 @@ std::string editLine(LineEditor& editor, const std::string& prompt, int x, int y
   eraseStep(editor, result, code, input.held(KeyBackspace));
 
   std::string shown = mask.empty() ? result : std::string(result.size(), mask[0]);
-  drawText(x, y, prompt + shown + "|", inputColour);
+  drawText(x, y, visibleLine(prompt, shown, x), inputColour);
   return result;
 }
 

@@ -13,6 +13,7 @@ struct LineEditor {
   double repeatDelay = 0.5; // seconds before the next erase may happen
   int repeatCount = 0;
   double lastErase = 0; // program clock of the last erased character
+  bool backspaceWasHeld = false; // at the last call: a press is a change to held
 };
 
 // The console between frames.

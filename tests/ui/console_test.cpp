@@ -115,6 +115,52 @@ TEST_F(ConsoleTest, HeldBackspaceRepeatsAfterHalfASecond) {
   }
 }
 
+// Quick taps used to erase one character: the repeat delay also held back
+// fresh presses.
+TEST_F(ConsoleTest, EachNewBackspacePressErasesAtOnce) {
+  std::string line = "abcde";
+  for (const char* after : {"abcd", "abc", "ab"}) {
+    SCOPED_TRACE(after);
+    backspaceHeld = true;
+    line = edit(line, "\b");
+    EXPECT_EQ(line, after);
+    advanceHeadlessClock(0.05);
+    backspaceHeld = false;
+    line = edit(line, "");
+    advanceHeadlessClock(0.05);
+  }
+  backspaceHeld = true; // a fourth press held on: the next erase waits for the delay
+  line = edit(line, "");
+  EXPECT_EQ(line, "a");
+  advanceHeadlessClock(0.3);
+  line = edit(line, "");
+  EXPECT_EQ(line, "a");
+  advanceHeadlessClock(0.21);
+  EXPECT_EQ(edit(line, ""), "");
+}
+
+// A line longer than the room up to the screen's edge ran off it, cursor and
+// all; its end stays in view behind a mark (17) where it is cut.
+TEST_F(ConsoleTest, ALongLineShowsItsEndAndTheCursor) {
+  std::string digits;
+  for (int i = 0; i < 200; ++i) digits += char('0' + i % 10);
+  struct Row {
+    size_t length;
+    std::string shown;
+  };
+  const Row rows[] = {
+      {97, "> " + digits.substr(0, 97) + "|"},
+      {98, "> \x11" + digits.substr(2, 96) + "|"},
+      {200, "> \x11" + digits.substr(104) + "|"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.length);
+    const std::string line = digits.substr(0, row.length);
+    EXPECT_EQ(edit(line, ""), line);
+    EXPECT_EQ(readRow(inputRow), std::string(inputColumn - 1, ' ') + row.shown);
+  }
+}
+
 TEST_F(ConsoleTest, BackspaceCharacterErasesAndIsLostDuringTheDelay) {
   std::string line = edit("abc", "\b");
   EXPECT_EQ(line, "ab");

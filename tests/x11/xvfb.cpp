@@ -345,7 +345,9 @@ bool GameProcess::hold(const std::vector<std::string>& keysyms, int holdMs, bool
   return xdotool(args);
 }
 
-bool GameProcess::type(const std::string& text) { return xdotool({"type", "--delay", "40", text}); }
+bool GameProcess::type(const std::string& text, int delayMs) {
+  return xdotool({"type", "--delay", std::to_string(delayMs), text});
+}
 
 bool GameProcess::passTitle() {
   bool sent = sendKey("space");

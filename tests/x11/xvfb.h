@@ -74,7 +74,7 @@ struct GameProcess {
   // reverse order, or the first one (a modifier) first. One xdotool run, so
   // the hold does not include starting a program.
   bool hold(const std::vector<std::string>& keysyms, int holdMs, bool firstUpFirst = false);
-  bool type(const std::string& text); // one key a character, as typed
+  bool type(const std::string& text, int delayMs = 40); // one key a character, as typed
   // Any key for the title screen, then time to leave it.
   bool passTitle();
   // The window manager's close button: a WM_DELETE_WINDOW client message.
