@@ -151,6 +151,7 @@ FrameInput takeFrameInput() {
     input.key = std::move(platform.keyBuffer.front());
     platform.keyBuffer.pop_front();
   }
+  input.keyPosted = platform.keyPosted;
   // A chord posts no character, but this frame has seen it held: left set,
   // the flag would cut short the pause the chord's own shortcut starts, and
   // the next frame would find the chord still down and act again.
@@ -206,6 +207,25 @@ std::string clipboardGet(int selection) {
 
 int clipboardSet(const std::string& text, int selection) {
   return platform.backend ? platform.backend->clipboardSet(text, selection) : 0;
+}
+
+bool startPaste(int selection) {
+  if (!platform.backend) return false;
+  if (platform.backend->pasteStart) return platform.backend->pasteStart(selection);
+  if (platform.pasteReady) return false;
+  platform.pasteText = platform.backend->clipboardGet(selection);
+  platform.pasteReady = true;
+  return true;
+}
+
+PasteResult takePaste(std::string& text) {
+  if (platform.backend && platform.backend->pasteTake)
+    return static_cast<PasteResult>(platform.backend->pasteTake(text));
+  if (!platform.pasteReady) return PasteResult::NoPaste;
+  text = std::move(platform.pasteText);
+  platform.pasteText.clear();
+  platform.pasteReady = false;
+  return PasteResult::Done;
 }
 
 void shutdownClipboard() {
