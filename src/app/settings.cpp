@@ -73,6 +73,8 @@ static void appendHelp(const StartupSettings& settings, std::string& out) {
       "\t\tStart in fullscreen (F11 or Alt+Enter toggles it)",
       "\t--max-fps <n>",
       "\t\tDraw at most n frames a second (default: uncapped)",
+      "\t--continue",
+      "\t\tStart where the last game ended (data/last-place)",
   };
   for (const std::string& line : lines) out += line + "\n";
 }
@@ -158,6 +160,8 @@ int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& 
         settings.optionError = "--goto: " + pathRefusal(settings.gotoPath);
         return 2;
       }
+    } else if (is(nullptr, "--continue")) {
+      settings.continueGame = true;
     } else if (is(nullptr, "--frame-log")) {
       settings.frameLogFile = next();
     } else if (is("-d", "--no-launcher")) {

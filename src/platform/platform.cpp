@@ -5,7 +5,10 @@
 #include "platform/clipboard.h"
 #include "platform/draw.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 
 Platform platform;
@@ -191,6 +194,22 @@ void releaseAllKeys() {
 void markKeyPosted() { platform.keyPosted = true; }
 
 bool windowCloseRequested() { return platform.closeRequested; }
+
+namespace {
+std::atomic<int> endSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+void onEndSignal(int number) { endSignal = number; }
+} // namespace
+
+void catchEndSignals() {
+  struct sigaction action{};
+  action.sa_handler = onEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+}
+
+bool endSignalled() { return endSignal != 0; }
 
 bool takeKeyPosted() {
   if (platform.open) platform.backend->pollEvents();

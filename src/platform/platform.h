@@ -210,5 +210,11 @@ void markKeyPosted();
 // posted: a full buffer or a screen that eats keys must not lose it.
 bool windowCloseRequested();
 
+// SIGINT, SIGTERM and SIGHUP ask the game to end the way Escape does: the
+// handler only sets a flag that the frame cycle and the title screen read.
+// A second one of the same signal ends the process at once.
+void catchEndSignals();
+bool endSignalled();
+
 // Font: the 256 code page 437 glyphs from the system's console fonts.
 bool loadConsoleFont(std::string& error);

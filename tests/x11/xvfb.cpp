@@ -263,16 +263,32 @@ GameProcess::GameProcess(const std::string& display, const std::vector<std::stri
     error_ = "cannot copy data/server.ini: " + ec.message();
     return;
   }
+  start(args, fileSizeLimit);
+}
+
+void GameProcess::start(const std::vector<std::string>& args, long long fileSizeLimit) {
   Spawn s;
   s.argv = {QUORVANE_BINARY};
   s.argv.insert(s.argv.end(), args.begin(), args.end());
-  s.env = environmentWithDisplay(display);
+  s.env = environmentWithDisplay(display_);
   s.cwd = workDir_;
   s.out = rootDir_ + "/stdout.txt";
   s.err = rootDir_ + "/stderr.txt";
   s.fileSizeLimit = fileSizeLimit;
   pid_ = spawn(s);
   if (pid_ <= 0) error_ = "cannot start " QUORVANE_BINARY;
+}
+
+bool GameProcess::startAgain(const std::string& display, const std::vector<std::string>& args) {
+  if (running()) return false;
+  if (x_) XCloseDisplay(static_cast<Display*>(x_));
+  x_ = nullptr;
+  display_ = display;
+  reaped_ = false;
+  status_ = -1;
+  window_ = 0;
+  start(args, -1);
+  return started();
 }
 
 GameProcess::~GameProcess() {

@@ -53,6 +53,10 @@ struct GameProcess {
   GameProcess(const GameProcess&) = delete;
   GameProcess& operator=(const GameProcess&) = delete;
 
+  // Once this game has ended: the binary again in the same working
+  // directory (what the last run left in data/ and shots/ kept), on display.
+  bool startAgain(const std::string& display, const std::vector<std::string>& args = {});
+
   bool started() const { return pid_ > 0; }
   const std::string& error() const { return error_; }
   pid_t pid() const { return pid_; }
@@ -93,6 +97,7 @@ struct GameProcess {
   void kill();
 
  private:
+  void start(const std::vector<std::string>& args, long long fileSizeLimit);
   bool xdotool(const std::vector<std::string>& args);
   void* connection(); // the harness's own Display*, opened on first use
 
