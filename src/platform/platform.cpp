@@ -206,7 +206,13 @@ void catchEndSignals() {
   action.sa_handler = onEndSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+  // A signal ignored from the start stays ignored: nohup leaves SIGHUP so,
+  // and a game started under it must outlive its terminal.
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old{};
+    if (sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(number, &action, nullptr);
+  }
 }
 
 bool endSignalled() { return endSignal != 0; }

@@ -212,7 +212,8 @@ bool windowCloseRequested();
 
 // SIGINT, SIGTERM and SIGHUP ask the game to end the way Escape does: the
 // handler only sets a flag that the frame cycle and the title screen read.
-// A second one of the same signal ends the process at once.
+// A second one of the same signal ends the process at once; one ignored
+// when the game starts (SIGHUP under nohup) stays ignored.
 void catchEndSignals();
 bool endSignalled();
 

@@ -281,6 +281,28 @@ TEST(GameEnd, EveryEndLeavesThePlaceWhereContinueStarts) {
   }
 }
 
+// nohup starts the game with SIGHUP ignored: closing the terminal must not
+// end it. The ignored disposition passes through fork and exec.
+TEST(GameEnd, AHangUpIgnoredAtTheStartStaysIgnored) {
+  std::string error;
+  ASSERT_TRUE(loadGameFont(error)) << error;
+  XvfbServer server;
+  REQUIRE_XVFB(server);
+  struct sigaction ignore{}, before{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, &before), 0);
+  GameProcess game(server.display());
+  sigaction(SIGHUP, &before, nullptr);
+  ASSERT_TRUE(gameInPlay(game, 0.6));
+  ASSERT_TRUE(sendSignal(game, SIGHUP));
+  ASSERT_TRUE(runCommand(game, "/goto 4194319,4194296"));
+  EXPECT_EQ(whereShown(game), "4194319,4194296");
+  EXPECT_TRUE(game.running());
+  ASSERT_TRUE(game.sendKey("Escape"));
+  EXPECT_EQ(game.waitExit(10), 0) << game.standardError();
+}
+
 // SIGINT while screenshots are queued: each one taken is finished, and the
 // frame log holds every frame up to the end, as after Escape.
 TEST(GameEnd, SigintFinishesTheQueuedScreenshotsAndTheFrameLog) {
