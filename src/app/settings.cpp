@@ -95,6 +95,8 @@ static void appendHelp(const StartupSettings& settings, std::string& out) {
       "\t--readable",
       "\t\tDraw the interface's texts in brighter colours, at 4.5:1 contrast or more",
       "\t\t(a line readable = 1 in data/server.ini does the same)",
+      "\t--continue",
+      "\t\tStart where the last game ended (data/last-place)",
   };
   for (const std::string& line : lines) out += line + "\n";
 }
@@ -182,6 +184,8 @@ int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& 
         settings.optionError = "--goto: " + pathRefusal(settings.gotoPath);
         return 2;
       }
+    } else if (is(nullptr, "--continue")) {
+      settings.continueGame = true;
     } else if (is(nullptr, "--frame-log")) {
       settings.frameLogFile = next();
     } else if (is("-d", "--no-launcher")) {

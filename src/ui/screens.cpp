@@ -178,7 +178,7 @@ void showTitleScreen() {
     drawTitlePage();
     pauseMs(100);
     page = 1 - page;
-    if (!nextKey().empty()) return;
+    if (!nextKey().empty() || endSignalled()) return;
   }
 }
 

@@ -54,7 +54,7 @@ TEST(CommandLine, HelpTextIsComplete) {
   std::vector<std::string> lines;
   for (size_t p = 0, q; (q = o.out.find('\n', p)) != std::string::npos; p = q + 1)
     lines.push_back(o.out.substr(p, q - p));
-  ASSERT_EQ(lines.size(), 37u);
+  ASSERT_EQ(lines.size(), 39u);
   EXPECT_EQ(lines[1], "(Networking disabled)");
   EXPECT_EQ(lines[2], "Version 0.4.6");
   EXPECT_EQ(lines[8], "\t-s <server_address>, --server <server_address>");
@@ -68,6 +68,7 @@ TEST(CommandLine, HelpTextIsComplete) {
   EXPECT_EQ(lines[30], "\t--fullscreen");
   EXPECT_EQ(lines[32], "\t--max-fps <n>");
   EXPECT_EQ(lines[34], "\t--readable");
+  EXPECT_EQ(lines[37], "\t--continue");
   EXPECT_EQ(o.out.find("--stars"), std::string::npos);
   EXPECT_EQ(o.out.find("no-launcher"), std::string::npos);
 }
