@@ -12,6 +12,7 @@
 #include "gen/planet.h"
 #include "gen/star_system.h"
 #include "gen/surface.h"
+#include "nav/location.h"
 #include "nav/world_state.h"
 #include "noise/noise.h"
 
@@ -22,12 +23,6 @@ constexpr int32_t landingSearch = 32;
 constexpr int landingBuilds = 16; // landing areas built at most per planet
 constexpr int32_t areaCentre = 64; // the landing area's middle cell, each axis
 constexpr size_t shownArgument = 40;
-
-bool readPart(std::string_view part, NearCell& cell) {
-  size_t comma = part.find(',');
-  return comma != std::string_view::npos && readExactInteger(part.substr(0, comma), cell.x) &&
-         readExactInteger(part.substr(comma + 1), cell.y);
-}
 
 std::string pair(int64_t x, int64_t y) { return std::to_string(x) + "," + std::to_string(y); }
 
@@ -138,23 +133,10 @@ void freshUniverse() {
 } // namespace
 
 bool readNearPath(const std::string& text, NearCell& cell) {
-  std::string_view rest(text);
-  while (!rest.empty() && rest.front() == '#') rest.remove_prefix(1);
-  while (!rest.empty() && rest.back() == '#') rest.remove_suffix(1);
-  if (rest.empty()) return false;
-  NearCell first;
-  for (int part = 0; part < levelCount - 1; ++part) {
-    size_t end = rest.find('#');
-    NearCell c;
-    if (!readPart(rest.substr(0, end), c)) return false;
-    if (part == 0) first = c;
-    if (end == std::string_view::npos) {
-      cell = first;
-      return true;
-    }
-    rest.remove_prefix(end + 1);
-  }
-  return false; // more parts than levels below the galaxy map
+  Place place;
+  if (!readPlace(text, place)) return false;
+  cell = {place.cells[0].x, place.cells[0].y};
+  return true;
 }
 
 std::string pathRefusal(const std::string& text) {
