@@ -16,6 +16,7 @@
 #include "gen/planet.h"
 #include "gen/universe.h"
 #include "noise/random.h"
+#include "nav/foresight.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
 #include "ui/screenshot.h"
@@ -31,6 +32,7 @@ GameLoop gameLoop;
 void resetPlay() {
   resetWorldState();
   resetNavigation();
+  resetForesight();
   resetBookmarks();
   resetMessageLog();
   resetConsole();

@@ -28,32 +28,35 @@ struct MarginStar {
   int x, y;
   uint32_t colour;
 };
-std::vector<MarginStar> marginStars;
-bool marginStarsKnown = false;
+// Owned by the main thread, which draws every frame.
+struct MarginStarfield {
+  std::vector<MarginStar> stars;
+  bool known = false; // found from the margin noise table as it is now
+};
+MarginStarfield margin;
 } // namespace
 
 static void findMarginStars(int first, int last) {
   for (int r = 1; r <= textRows; ++r)
     for (int k = first; k <= last; ++k) {
       int v = fractalNoise(k, r, 512, 512, 2.0, marginNoise);
-      if (v > 200) marginStars.push_back({8 * k - 8, 8 * r - 8, 0xFF000000u + uint32_t(v) * 0x010101u});
+      if (v > 200) margin.stars.push_back({8 * k - 8, 8 * r - 8, 0xFF000000u + uint32_t(v) * 0x010101u});
     }
 }
 
 void forgetMarginStarfield() {
-  marginStars.clear();
-  marginStarsKnown = false;
+  margin = MarginStarfield();
 }
 
 // Table 9 and the arguments never change after start-up, so the noise is
 // evaluated once and the same stars are drawn in every frame.
 void drawMarginStarfield() {
-  if (!marginStarsKnown) {
+  if (!margin.known) {
     findMarginStars(1, 28);
     findMarginStars(101, 128);
-    marginStarsKnown = true;
+    margin.known = true;
   }
-  for (const MarginStar& star : marginStars) drawText(star.x, star.y, ".", star.colour);
+  for (const MarginStar& star : margin.stars) drawText(star.x, star.y, ".", star.colour);
 }
 
 void drawEdgeArrows(const Ship& craft) {

@@ -37,12 +37,18 @@ struct BookmarkedPlanet {
   bool leads = false;
   Body planet;
 };
-std::array<BookmarkedPlanet, 10> bookmarkedPlanets; // 1..9
-bool buildingForBookmark = false; // the build ahead is a bookmarked planet's
+
+// Owned by the main thread, which runs every step; the build threads never
+// see it.
+struct Foresight {
+  std::array<BookmarkedPlanet, 10> bookmarkedPlanets; // 1..9
+  bool buildingForBookmark = false; // the build ahead is a bookmarked planet's
+};
+Foresight foresight;
 
 const Body* nextBookmarkedPlanet(int32_t extent) {
   for (int d = 1; d <= 9; ++d) {
-    BookmarkedPlanet& b = bookmarkedPlanets[size_t(d)];
+    BookmarkedPlanet& b = foresight.bookmarkedPlanets[size_t(d)];
     if (b.path != bookmarks.entries[size_t(d)]) {
       b.path = bookmarks.entries[size_t(d)];
       b.leads = pathPlanet(b.path, b.planet);
@@ -55,14 +61,14 @@ const Body* nextBookmarkedPlanet(int32_t extent) {
 // At rest with nothing being built, the maps of the bookmarked planets are
 // built ahead one by one, each kept once finished.
 void foreseeBookmarks(const Ship& ship, int32_t extent) {
-  if (buildingForBookmark && !planetPrebuildRunning()) {
+  if (foresight.buildingForBookmark && !planetPrebuildRunning()) {
     cancelPlanetPrebuild(); // kept already: its full map need not stay
-    buildingForBookmark = false;
+    foresight.buildingForBookmark = false;
   }
   if (ship.speed != 0 || planetPrebuildRunning() || !planetMapComplete()) return;
   if (const Body* next = nextBookmarkedPlanet(extent)) {
     prebuildPlanetMap(*next, extent);
-    buildingForBookmark = true;
+    foresight.buildingForBookmark = true;
   }
 }
 } // namespace
@@ -76,11 +82,13 @@ void foreseeOrbitEntry(const Ship& ship) {
     const Body* planet = i >= 0 ? &worldState.starSystem.bodies[i] : nullptr;
     if (planet && !planetMapKept(planetMapKey(*planet, extent))) {
       prebuildPlanetMap(*planet, extent);
-      buildingForBookmark = false;
+      foresight.buildingForBookmark = false;
       return;
     }
-  } else if (!buildingForBookmark) {
+  } else if (!foresight.buildingForBookmark) {
     cancelPlanetPrebuild(); // an orbit entered has taken its map already
   }
   foreseeBookmarks(ship, extent);
 }
+
+void resetForesight() { foresight = Foresight(); }

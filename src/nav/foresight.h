@@ -9,3 +9,5 @@
 // build. At rest with nothing being built, builds the bookmarked planets'
 // maps ahead; finished maps are kept. Every step; cheap when nothing changes.
 void foreseeOrbitEntry(const Ship& ship);
+// Forgets the bookmarks read and the build ahead asked for.
+void resetForesight();

@@ -13,11 +13,13 @@ struct FrameInput;
 struct NavEvents;
 struct Ship;
 
+// Owned by the main thread, which stores and recalls; the ini file is shared
+// with other games under the bookmark lock.
 struct BookmarkTable {
   std::array<std::string, 10> entries; // 1..9
 };
 
-extern BookmarkTable bookmarks; // main thread only
+extern BookmarkTable bookmarks;
 
 void resetBookmarks();
 std::string locationPath(const WorldState& state);
