@@ -55,15 +55,23 @@ bool readExactPart(std::string_view part, PlaceCell& cell) {
          readExactInteger(part.substr(comma + 1), cell.y);
 }
 
-// Builds the records of level i entered from cell (px, py), brings the
-// craft's cell into the level's range and shows the level there. False if
-// the part cannot be applied.
-bool enterPart(int32_t i, int32_t px, int32_t py, Ship& ship, ViewGrid& grid) {
-  if (!enterLevelRecords(i, px, py)) return false;
+// The craft's cell on level i for the path's part `v`, brought into the
+// level's range; an orbit's "-1,-1" is its middle.
+PlaceCell partCell(int32_t i, PlaceCell v) {
+  if (i == Orbit && (v.x == -1 || v.y == -1)) v.x = v.y = 512;
+  return {levelCell(i, v.x, worldState.levelWidth[i]), levelCell(i, v.y, worldState.levelHeight[i])};
+}
+
+// Builds the records of level i entered from `cell`, the craft's cell on
+// the level above, and puts the craft at part `v` as the level shows it,
+// `cell` following it. The records come from the path alone, never from
+// the craft. False, with nothing moved, if the part cannot be applied.
+bool enterPart(int32_t i, PlaceCell v, PlaceCell& cell, Ship& ship, ViewGrid& grid) {
+  if (!enterLevelRecords(i, cell.x, cell.y)) return false;
   updateLevelExtents(worldState); // the record of level i is in place now
-  if (i == Orbit && (ship.x == -1 || ship.y == -1)) ship.x = ship.y = 512;
-  ship.x = levelCell(i, int64_t(ship.x), worldState.levelWidth[i]);
-  ship.y = levelCell(i, int64_t(ship.y), worldState.levelHeight[i]);
+  cell = partCell(i, v);
+  ship.x = cell.x;
+  ship.y = cell.y;
   showLevel(i, ship, grid);
   return true;
 }
@@ -143,17 +151,13 @@ bool gotoLocation(const std::string& path, Ship& ship, ViewGrid& grid) {
   const int32_t parts = std::min(countFields(text, "#"), deepestPart);
   ship.symbol.assign(1, char(craftInFlight));
   previousGrid = grid;
+  PlaceCell cell; // the inter-stellar records are entered from no cell
   for (int32_t i = 1; i <= parts; ++i) {
     const PlaceCell v = readPart(fieldAt(text, i, "#"));
-    const int32_t px = roundInt(ship.x), py = roundInt(ship.y);
-    ship.x = v.x;
-    ship.y = v.y;
     worldState.level = int8_t(i);
     worldState.changed = -1;
     updateLevelExtents(worldState);
-    if (!enterPart(i, px, py, ship, grid)) {
-      ship.x = px;
-      ship.y = py;
+    if (!enterPart(i, v, cell, ship, grid)) {
       worldState.level = int8_t(i - 1);
       updateLevelExtents(worldState);
       settleBuildMode(worldState.level);
