@@ -39,7 +39,7 @@ void resetPlay() {
   clearEffects();
   resetGameClock();
   forgetMarginStarfield();
-  transitionMask = nullptr;
+  levelBlend.transitionMask = nullptr;
   gameLoop.drawPage = 0;
   gameLoop.helpShown = false;
   gameLoop.lastKey.clear();

@@ -19,6 +19,8 @@ struct SurfaceMap {
   const Tile& at(int32_t x, int32_t y) const { return tiles[size_t(x) * surfaceSide + y]; }
 };
 
+// Main thread only: drawn with the landing area they surround, read as its
+// cells are built.
 extern Tile neighbourTiles[10]; // keypad numbering 1..9
 
 // Which neighbour (keypad number) cell (x, y) takes in fill pass 0..3 of

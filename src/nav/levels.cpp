@@ -75,9 +75,9 @@ void changeLevel(Ship& ship, ViewGrid& grid, const LevelChange& change) {
   const int level = worldState.level + change.direction;
   ship.x = change.x;
   ship.y = change.y;
-  previousGrid = grid;
+  levelBlend.previousGrid = grid;
   showLevel(level, ship, grid);
-  transitionMask = change.direction > 0 ? inverseRadialMask : radialMask;
+  levelBlend.transitionMask = change.direction > 0 ? inverseRadialMask : radialMask;
   if (change.reseed) seedPermutationTables(change.seed, levelNoiseTables);
   worldState.level = int8_t(level);
   ship.markerX = change.marker ? roundInt(change.x) : -100;

@@ -150,7 +150,7 @@ bool gotoLocation(const std::string& path, Ship& ship, ViewGrid& grid) {
   std::string text = path;
   const int32_t parts = std::min(countFields(text, "#"), deepestPart);
   ship.symbol.assign(1, char(craftInFlight));
-  previousGrid = grid;
+  levelBlend.previousGrid = grid;
   PlaceCell cell; // the inter-stellar records are entered from no cell
   for (int32_t i = 1; i <= parts; ++i) {
     const PlaceCell v = readPart(fieldAt(text, i, "#"));
@@ -165,7 +165,7 @@ bool gotoLocation(const std::string& path, Ship& ship, ViewGrid& grid) {
     }
   }
   if (parts > 0) settleBuildMode(worldState.level);
-  transitionMask = noiseMask;
+  levelBlend.transitionMask = noiseMask;
   return true;
 }
 

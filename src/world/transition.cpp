@@ -9,7 +9,7 @@
 #include "noise/noise.h"
 #include "world/view.h"
 
-TransitionMask transitionMask = nullptr;
+LevelBlend levelBlend;
 
 namespace {
 constexpr double cornerDistance = 50.91168824543142; // 36 * sqrt(2)
@@ -99,15 +99,15 @@ ViewGrid blendViewGrids(const ViewGrid& oldGrid, const ViewGrid& newGrid, float 
 }
 
 bool drawTransitionFrame(float& fade, const ViewGrid& current, bool changed) {
-  if (transitionMask && changed) fade = 1;
-  if (fade > 0 && transitionMask) {
+  if (levelBlend.transitionMask && changed) fade = 1;
+  if (fade > 0 && levelBlend.transitionMask) {
     fade = static_cast<float>(static_cast<double>(fade) - 0.04);
-    blendViewGrids(previousGrid, current, fade, transitionMask, blendScratch);
+    blendViewGrids(levelBlend.previousGrid, current, fade, levelBlend.transitionMask, blendScratch);
     drawViewGrid(blendScratch, viewLeft, viewTop, viewRadius, viewRadius);
     return true;
   }
   drawViewGrid(current, viewLeft, viewTop, viewRadius, viewRadius);
-  transitionMask = nullptr;
+  levelBlend.transitionMask = nullptr;
   fade = 0;
   return false;
 }

@@ -101,7 +101,7 @@ void resetViewGrid(ViewGrid& grid, int32_t x, int32_t y, TileGenerator generator
 
 void switchViewGrid(ViewGrid& grid, int32_t x, int32_t y, TileGenerator generator,
                     TransitionMask mask) {
-  previousGrid = grid;
+  levelBlend.previousGrid = grid;
   resetViewGrid(grid, x, y, generator);
-  transitionMask = mask;
+  levelBlend.transitionMask = mask;
 }

@@ -19,7 +19,7 @@ struct LevelTest : NavTest {
     EXPECT_EQ(grid->originX, int32_t(std::nearbyint(ship.x)));
     EXPECT_EQ(grid->originY, int32_t(std::nearbyint(ship.y)));
     EXPECT_EQ(grid->stale, 255);
-    EXPECT_EQ(transitionMask, mask);
+    EXPECT_EQ(levelBlend.transitionMask, mask);
     EXPECT_EQ(worldState.changed, -1);
   }
   void expectAt(int level, double x, double y) {
@@ -311,7 +311,7 @@ TEST_F(LevelTest, WalkingEastIntoTheNextLandingArea) {
   ASSERT_TRUE(go(p->path() + "#-1,-1#10,20#127,64"));
   worldState.surface.at(127, 64) = Tile(); // a free cell to walk from
   navigation.buildMode = true;
-  transitionMask = nullptr;
+  levelBlend.transitionMask = nullptr;
   ship.x = 127.3;
   ship.y = 64.2;
   step({KeyRight}, 0, false);

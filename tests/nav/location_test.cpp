@@ -27,7 +27,7 @@ TEST_F(LocationTest, TheStartLocation) {
   EXPECT_EQ(ship.markerY, -100);
   EXPECT_FALSE(navigation.thrustersOnline);
   EXPECT_EQ(ship.symbol, std::string(1, char(234)));
-  EXPECT_EQ(transitionMask, noiseMask);
+  EXPECT_EQ(levelBlend.transitionMask, noiseMask);
   EXPECT_EQ(worldState.changed, -1);
   EXPECT_EQ(grid->generator, interstellarTile);
   EXPECT_EQ(grid->originX, 4194312);
@@ -109,7 +109,7 @@ TEST_F(LocationTest, StopsAtTheLastLevelApplied) {
     EXPECT_EQ(worldState.level, row.wantLevel);
     EXPECT_EQ(ship.x, row.wantX);
     EXPECT_EQ(ship.y, row.wantY);
-    EXPECT_EQ(transitionMask, nullptr); // left as it was
+    EXPECT_EQ(levelBlend.transitionMask, nullptr); // left as it was
     EXPECT_EQ(worldState.changed, -1);
   }
 }
@@ -131,7 +131,7 @@ TEST_F(LocationTest, GoesDownToALandingArea) {
   EXPECT_EQ(worldState.levelWidth[Planet], 512);
   EXPECT_EQ(worldState.levelWidth[Surface], 128);
   EXPECT_EQ(grid->generator, surfaceTile);
-  EXPECT_EQ(transitionMask, noiseMask);
+  EXPECT_EQ(levelBlend.transitionMask, noiseMask);
   EXPECT_EQ(locationPath(worldState) + "#64,70", path);
 }
 
