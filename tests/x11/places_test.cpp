@@ -192,6 +192,7 @@ TEST(Places, GotoAwayFromTheLandingAreaEndsBuildMode) {
   ASSERT_TRUE(game.sendKey("1")); // builds in front of the pilot instead of recalling
   sleepSeconds(0.6);
   EXPECT_TRUE(waitForText(game, 232, 16, coords(64, 64), 1)) << "build mode was not on";
+  keepCapture(game, "build-mode-on-landing-area");
 
   ASSERT_TRUE(enterLine(game, "/goto 4194318,4194287#512,512"));
   ASSERT_TRUE(waitForText(game, 232, 16, coords(512, 512), 10));
