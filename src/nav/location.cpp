@@ -16,14 +16,14 @@
 #include "base/numbers.h"
 #include "world/transition.h"
 
-static std::string pair(int64_t x, int64_t y) {
+std::string placePart(int64_t x, int64_t y) {
   return std::to_string(x) + "," + std::to_string(y);
 }
 
 std::string locationPath(const WorldState& state) {
-  const std::string system = pair(state.starSystem.x, state.starSystem.y);
-  const std::string planet = system + "#" + pair(state.planet.x, state.planet.y);
-  const std::string area = planet + "#-1,-1#" + pair(state.surface.x, state.surface.y);
+  const std::string system = placePart(state.starSystem.x, state.starSystem.y);
+  const std::string planet = system + "#" + placePart(state.planet.x, state.planet.y);
+  const std::string area = planet + "#-1,-1#" + placePart(state.surface.x, state.surface.y);
   switch (state.level) {
     case SolarSystem: return system;
     case Orbit: return planet;
@@ -31,7 +31,7 @@ std::string locationPath(const WorldState& state) {
     case Surface: return area;
     // The landing area and the cell of it the level was entered from, so
     // that the path leads back in.
-    case Special: return area + "#" + pair(state.special.x, state.special.y);
+    case Special: return area + "#" + placePart(state.special.x, state.special.y);
     default: return "";
   }
 }
@@ -176,6 +176,6 @@ std::string craftPath(const WorldState& state, int32_t cx, int32_t cy) {
   // A craft between the last cell and the edge rounds past it.
   const int32_t x = known ? levelCell(level, cx, state.levelWidth[level]) : cx;
   const int32_t y = known ? levelCell(level, cy, state.levelHeight[level]) : cy;
-  const std::string cell = pair(x, y);
+  const std::string cell = placePart(x, y);
   return prefix.empty() ? cell : prefix + "#" + cell;
 }

@@ -22,6 +22,8 @@ struct BookmarkTable {
 extern BookmarkTable bookmarks;
 
 void resetBookmarks();
+// One part of a path: the cell (x, y) written "x,y".
+std::string placePart(int64_t x, int64_t y);
 std::string locationPath(const WorldState& state);
 // The path of the craft's own cell (cx, cy) on the current level: what a
 // bookmark stores and "/where" tells.
