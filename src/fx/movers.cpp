@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t trailColour = 0xFFFFC400u;
 constexpr float trailLifetime = 0.667f;
 constexpr uint32_t moverColour = 0xFFFF0000u;
-constexpr int64_t drawLimit = 36; // the outermost ring of the view shows no movers
+constexpr int64_t drawLimit = viewRadius; // the outermost ring of the view shows no movers
 
 // round(a) - round(b), false where it does not fit or the reals are not finite.
 bool cellOffset(double a, double b, int64_t& offset) {
