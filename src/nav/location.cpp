@@ -149,7 +149,8 @@ bool gotoLocation(const std::string& path, Ship& ship, ViewGrid& grid) {
   navigation.thrustersOnline = false;
   std::string text = path;
   const int32_t parts = std::min(countFields(text, "#"), deepestPart);
-  ship.symbol.assign(1, char(craftInFlight));
+  // Every path starts in inter-stellar space, even one with no parts.
+  ship.symbol.assign(1, char(levelEntry(Interstellar).symbol));
   levelBlend.previousGrid = grid;
   PlaceCell cell; // the inter-stellar records are entered from no cell
   for (int32_t i = 1; i <= parts; ++i) {
