@@ -283,7 +283,7 @@ static void walkIntoNeighbour(Ship& ship, ViewGrid& grid, int32_t w, int32_t h) 
   updateLevelExtents(worldState);
   ship.x = nx;
   ship.y = ny;
-  switchViewGrid(grid, nx, ny, surfaceTile, nullptr);
+  switchViewGrid(grid, nx, ny, levelEntry(Surface).generator, nullptr);
   // The recorded cell belonged to the old area; the solid-cell rule must
   // send the craft back to where it stands now, not across the new area.
   ship.cellX = nx;
