@@ -176,7 +176,7 @@ void BM_FrameTransition(benchmark::State& state) {
   startHeadless();
   runFrame();
   measureFrames(state, [] {
-    transitionMask = noiseMask;
+    levelBlend.transitionMask = noiseMask;
     gameLoop.fade = 0.5f;
     runFrame();
   });

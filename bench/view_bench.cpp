@@ -84,15 +84,15 @@ void BM_TransitionFrame(benchmark::State& state) {
   resetStaticTables();
   seedPermutationTables(42, 8);
   auto current = readyGrid(cheapTile);
-  previousGrid = *readyGrid(columnTile);
+  levelBlend.previousGrid = *readyGrid(columnTile);
   TransitionMask mask = state.range(0) ? noiseMask : radialMask;
   float fade = 1;
   for (auto _ : state) {
-    transitionMask = mask;
+    levelBlend.transitionMask = mask;
     fade = 0.5f;
     benchmark::DoNotOptimize(drawTransitionFrame(fade, *current, false));
   }
-  transitionMask = nullptr;
+  levelBlend.transitionMask = nullptr;
 }
 BENCHMARK(BM_TransitionFrame)->ArgName("noiseMask")->Arg(0)->Arg(1);
 

@@ -71,7 +71,7 @@ void takeHandedOutNames() {
 // Goes to a place the address names, or says in the log that it cannot,
 // and has the address show the place again.
 void travelTo(const std::string& place, ShownPlace& shown) {
-  if (placeIsReadable(place) && gotoLocation(place, gameLoop.craft, gameLoop.view)) return;
+  if (gotoPlace(place, gameLoop.craft, gameLoop.view)) return;
   addMessage(unreadablePlaceMessage(place));
   shown = ShownPlace();
 }

@@ -17,6 +17,7 @@
 #include "gen/planet.h"
 #include "gen/universe.h"
 #include "noise/random.h"
+#include "nav/foresight.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
 #include "ui/screenshot.h"
@@ -33,13 +34,14 @@ GameLoop gameLoop;
 void resetPlay() {
   resetWorldState();
   resetNavigation();
+  resetForesight();
   resetBookmarks();
   resetMessageLog();
   resetConsole();
   clearEffects();
   resetGameClock();
   forgetMarginStarfield();
-  transitionMask = nullptr;
+  levelBlend.transitionMask = nullptr;
   gameLoop.drawPage = 0;
   gameLoop.helpShown = false;
   gameLoop.lastKey.clear();

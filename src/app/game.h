@@ -10,7 +10,7 @@
 #include "nav/ship.h"
 #include "world/tile.h"
 
-// State of the entry routine, alive from start-up to exit.
+// State of the entry routine, alive from start-up to exit; main thread only.
 struct GameLoop {
   int drawPage = 0;
   bool helpShown = false;

@@ -29,32 +29,35 @@ struct MarginStar {
   int x, y;
   uint32_t colour;
 };
-std::vector<MarginStar> marginStars;
-bool marginStarsKnown = false;
+// Owned by the main thread, which draws every frame.
+struct MarginStarfield {
+  std::vector<MarginStar> stars;
+  bool known = false; // found from the margin noise table as it is now
+};
+MarginStarfield margin;
 } // namespace
 
 static void findMarginStars(int first, int last) {
   for (int r = 1; r <= textRows; ++r)
     for (int k = first; k <= last; ++k) {
       int v = fractalNoise(k, r, 512, 512, 2.0, marginNoise);
-      if (v > 200) marginStars.push_back({8 * k - 8, 8 * r - 8, 0xFF000000u + uint32_t(v) * 0x010101u});
+      if (v > 200) margin.stars.push_back({8 * k - 8, 8 * r - 8, 0xFF000000u + uint32_t(v) * 0x010101u});
     }
 }
 
 void forgetMarginStarfield() {
-  marginStars.clear();
-  marginStarsKnown = false;
+  margin = MarginStarfield();
 }
 
 // Table 9 and the arguments never change after start-up, so the noise is
 // evaluated once and the same stars are drawn in every frame.
 void drawMarginStarfield() {
-  if (!marginStarsKnown) {
+  if (!margin.known) {
     findMarginStars(1, 28);
     findMarginStars(101, 128);
-    marginStarsKnown = true;
+    margin.known = true;
   }
-  for (const MarginStar& star : marginStars) drawText(star.x, star.y, ".", star.colour);
+  for (const MarginStar& star : margin.stars) drawText(star.x, star.y, ".", star.colour);
 }
 
 void drawEdgeArrows(const Ship& craft) {
@@ -64,17 +67,17 @@ void drawEdgeArrows(const Ship& craft) {
     const Body& body = system.bodies[i];
     int32_t dx = roundInt(body.x - craft.x);
     int32_t dy = roundInt(body.y - craft.y);
-    if (std::abs(int64_t(dx)) <= 36 && std::abs(int64_t(dy)) <= 36) continue;
+    if (std::abs(int64_t(dx)) <= viewRadius && std::abs(int64_t(dy)) <= viewRadius) continue;
     char arrow;
     if (std::abs(int64_t(dx)) > std::abs(int64_t(dy))) {
       arrow = dx < 0 ? 17 : 16;
-      dx = dx < 0 ? -36 : 36;
+      dx = dx < 0 ? -viewRadius : viewRadius;
     } else {
       arrow = dy < 0 ? 30 : 31;
-      dy = dy < 0 ? -36 : 36;
+      dy = dy < 0 ? -viewRadius : viewRadius;
     }
-    dx = std::clamp(dx, -36, 36);
-    dy = std::clamp(dy, -36, 36);
+    dx = std::clamp(dx, -viewRadius, viewRadius);
+    dy = std::clamp(dy, -viewRadius, viewRadius);
     drawText(viewMiddleX + 8 * dx, viewMiddleY + 8 * dy, std::string(1, arrow), body.colour | 0xFF000000u);
   }
 }
@@ -84,8 +87,8 @@ void drawCraftAndMarkers(const Ship& craft) {
   int32_t a = roundInt(10 * std::cos(craft.heading));
   int32_t b = roundInt(10 * std::sin(craft.heading));
   drawText(viewMiddleX + 8 * a, viewMiddleY - 8 * b, "x", 0xFF00FF00);
-  if (craft.markerX > 0 && std::fabs(craft.markerX - craft.x) < 36 &&
-      std::fabs(craft.markerY - craft.y) < 36) {
+  if (craft.markerX > 0 && std::fabs(craft.markerX - craft.x) < viewRadius &&
+      std::fabs(craft.markerY - craft.y) < viewRadius) {
     long long rx = roundInt(craft.x), ry = roundInt(craft.y);
     drawText(viewMiddleX + 8 * (craft.markerX - rx), viewMiddleY + 8 * (craft.markerY - ry), "X", 0xFFC800C8);
   }
@@ -149,16 +152,13 @@ void drawGameFrame(GameLoop& loop, FrameInput& input) {
     navigationStep(craft, loop.view, dt, input, events);
     if (events.openConsole) input.key.clear(); // the typed "t" opened it
     carryOutNavEvents(events);
-  }
-  if (bookmarkRequest != 0) {
-    int entry = bookmarkRequest;
-    bookmarkRequest = 0;
-    if (entry >= 1 && entry <= 9) gotoLocation(bookmarks.entries[entry], craft, loop.view);
+    const int entry = events.bookmarkRequest;
+    if (entry >= 1 && entry <= 9) gotoLocation(bookmarks.entries[size_t(entry)], craft, loop.view);
   }
   drawMarginStarfield();
-  refreshViewGrid(loop.view, roundInt(craft.x), roundInt(craft.y), 36, 36);
+  refreshViewGrid(loop.view, roundInt(craft.x), roundInt(craft.y), viewRadius, viewRadius);
   drawTransitionFrame(loop.fade, loop.view, worldState.changed != 0);
-  updateParticles(roundInt(craft.x), roundInt(craft.y), 36, 36, dt);
+  updateParticles(roundInt(craft.x), roundInt(craft.y), viewRadius, viewRadius, dt);
   updateMovers(craft.x, craft.y, dt);
   NavEvents motion;
   moveShip(craft, dt, motion);

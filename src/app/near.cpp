@@ -12,6 +12,7 @@
 #include "gen/planet.h"
 #include "gen/star_system.h"
 #include "gen/surface.h"
+#include "nav/location.h"
 #include "nav/world_state.h"
 #include "noise/noise.h"
 
@@ -22,14 +23,6 @@ constexpr int32_t landingSearch = 32;
 constexpr int landingBuilds = 16; // landing areas built at most per planet
 constexpr int32_t areaCentre = 64; // the landing area's middle cell, each axis
 constexpr size_t shownArgument = 40;
-
-bool readPart(std::string_view part, NearCell& cell) {
-  size_t comma = part.find(',');
-  return comma != std::string_view::npos && readExactInteger(part.substr(0, comma), cell.x) &&
-         readExactInteger(part.substr(comma + 1), cell.y);
-}
-
-std::string pair(int64_t x, int64_t y) { return std::to_string(x) + "," + std::to_string(y); }
 
 std::string hexColour(uint32_t colour) {
   char text[8];
@@ -97,15 +90,15 @@ void describePlanet(const std::string& systemPath, int i, std::string& out) {
     out += "    on the cell of planet " + std::to_string(first) + ", whose paths lead there\n";
     return;
   }
-  const std::string orbit = systemPath + "#" + pair(b.x, b.y) + "#-1,-1";
+  const std::string orbit = systemPath + "#" + placePart(b.x, b.y) + "#-1,-1";
   out += "    orbit " + orbit + "\n";
   if (b.kind == 1) return; // no surface to land on
   worldState.planet = b;
   setUpPlanet(worldState.planet);
   Landing landing;
   if (findLanding(worldState.planet, landing))
-    out += "    land  " + orbit + "#" + pair(landing.x, landing.y) + "#" +
-           pair(areaCentre, areaCentre) + " on " + landing.terrain + "\n";
+    out += "    land  " + orbit + "#" + placePart(landing.x, landing.y) + "#" +
+           placePart(areaCentre, areaCentre) + " on " + landing.terrain + "\n";
   else
     out += "    no dry land near the middle of its map\n";
 }
@@ -117,10 +110,10 @@ void describeSystem(const NearSystem& near, std::string& out) {
   buildStarSystem(s, near.cell.x, near.cell.y);
   char distance[32];
   std::snprintf(distance, sizeof distance, "%.1f", std::sqrt(double(near.squared)));
-  const std::string path = pair(near.cell.x, near.cell.y);
+  const std::string path = placePart(near.cell.x, near.cell.y);
   // Into the system at its middle, where entering it puts the craft.
   const int32_t middle = s.size / 2;
-  out += "\nsystem " + path + "#" + pair(middle, middle) + "  distance " + distance + "\n";
+  out += "\nsystem " + path + "#" + placePart(middle, middle) + "  distance " + distance + "\n";
   out += "  suns " + std::to_string(s.sunCount) + ":";
   for (int i = 0; i < s.sunCount; ++i) out += " " + hexColour(s.bodies[i].colour);
   out += "\n";
@@ -138,23 +131,10 @@ void freshUniverse() {
 } // namespace
 
 bool readNearPath(const std::string& text, NearCell& cell) {
-  std::string_view rest(text);
-  while (!rest.empty() && rest.front() == '#') rest.remove_prefix(1);
-  while (!rest.empty() && rest.back() == '#') rest.remove_suffix(1);
-  if (rest.empty()) return false;
-  NearCell first;
-  for (int part = 0; part < levelCount - 1; ++part) {
-    size_t end = rest.find('#');
-    NearCell c;
-    if (!readPart(rest.substr(0, end), c)) return false;
-    if (part == 0) first = c;
-    if (end == std::string_view::npos) {
-      cell = first;
-      return true;
-    }
-    rest.remove_prefix(end + 1);
-  }
-  return false; // more parts than levels below the galaxy map
+  Place place;
+  if (!readPlace(text, place)) return false;
+  cell = {place.cells[0].x, place.cells[0].y};
+  return true;
 }
 
 std::string pathRefusal(const std::string& text) {
@@ -207,7 +187,7 @@ int runNear(const std::vector<std::string>& operands, std::string& out) {
   const int32_t extent = worldState.interstellar.extent;
   centre = {wrapCoordinate(centre.x, extent), wrapCoordinate(centre.y, extent)};
   const std::vector<NearSystem> systems = nearSystems(centre, radius);
-  out += "Star systems within " + std::to_string(radius) + " cells of " + pair(centre.x, centre.y) +
+  out += "Star systems within " + std::to_string(radius) + " cells of " + placePart(centre.x, centre.y) +
          ", nearest first\n";
   for (const NearSystem& near : systems) describeSystem(near, out);
   return 0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+// Written by the main thread from the command line and the settings file
+// before the window opens; only read after.
 struct StartupSettings {
   std::string exePath;
   std::string logFile; // only tested for being empty; never opened

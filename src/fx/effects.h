@@ -38,9 +38,14 @@ struct Mover {
   Mover(double x, double y, float heading, float speed, float lifetime, uint32_t id);
 };
 
+// Owned by the main thread, which emits, moves and draws them every frame.
 // Newest first; both are empty at start-up and after clearEffects().
-extern ObjectList<Particle> particleList;
-extern ObjectList<Mover> moverList;
+struct Effects {
+  ObjectList<Particle> particleList;
+  ObjectList<Mover> moverList;
+};
+
+extern Effects effects;
 
 // The mover's character by eighths of a turn.
 constexpr std::array<std::string_view, 8> directionChars = {"-", "/", "|", "\\",

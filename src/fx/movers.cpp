@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t trailColour = 0xFFFFC400u;
 constexpr float trailLifetime = 0.667f;
 constexpr uint32_t moverColour = 0xFFFF0000u;
-constexpr int64_t drawLimit = 36; // the outermost ring of the view shows no movers
+constexpr int64_t drawLimit = viewRadius; // the outermost ring of the view shows no movers
 
 // round(a) - round(b), false where it does not fit or the reals are not finite.
 bool cellOffset(double a, double b, int64_t& offset) {
@@ -45,11 +45,11 @@ Mover::Mover(double x, double y, float heading, float speed, float lifetime)
     : Mover(x, y, heading, speed, lifetime, randomWord()) {}
 
 void launchMover(double x, double y, float heading, float speed, float lifetime) {
-  moverList.pushFront(std::make_unique<Mover>(x, y, heading, speed, lifetime));
+  effects.moverList.pushFront(std::make_unique<Mover>(x, y, heading, speed, lifetime));
 }
 
 void launchMover(double x, double y, float heading, float speed, float lifetime, uint32_t id) {
-  moverList.pushFront(std::make_unique<Mover>(x, y, heading, speed, lifetime, id));
+  effects.moverList.pushFront(std::make_unique<Mover>(x, y, heading, speed, lifetime, id));
 }
 
 void advanceMover(Mover& m, double dt) {
@@ -60,11 +60,11 @@ void advanceMover(Mover& m, double dt) {
 }
 
 void updateMovers(double craftX, double craftY, double dt) {
-  for (Mover* m = moverList.first(); m != nullptr; m = moverList.next()) {
+  for (Mover* m = effects.moverList.first(); m != nullptr; m = effects.moverList.next()) {
     advanceMover(*m, dt);
     emitTrail(m->x, m->y, m->prevX, m->prevY, trailColour, trailLifetime);
     drawMover(*m, craftX, craftY);
     m->lifetime = static_cast<float>(m->lifetime - dt);
-    if (m->lifetime <= 0) moverList.remove(m); // destroyed here
+    if (m->lifetime <= 0) effects.moverList.remove(m); // destroyed here
   }
 }

@@ -8,8 +8,7 @@
 #include "fx/effects.h"
 #include "world/tile.h"
 
-ObjectList<Particle> particleList;
-ObjectList<Mover> moverList;
+Effects effects;
 
 namespace {
 constexpr uint8_t particleSymbol = 249;
@@ -18,7 +17,7 @@ constexpr uint32_t ringDefault = 0xFFFFFF00u;  // yellow
 constexpr float ringSpeed = 2.0f;
 
 void emit(double x, double y, uint32_t colour, float lifetime, float speed, float heading) {
-  particleList.pushFront(std::make_unique<Particle>(roundInt(x), roundInt(y), colour,
+  effects.particleList.pushFront(std::make_unique<Particle>(roundInt(x), roundInt(y), colour,
                                                     programClock(), lifetime, particleSymbol,
                                                     speed, heading));
 }
@@ -102,10 +101,10 @@ void stepParticle(Particle& p, float remaining, int32_t cx, int32_t cy, int32_t 
 } // namespace
 
 void updateParticles(int32_t cx, int32_t cy, int32_t rx, int32_t ry, double dt) {
-  for (Particle* p = particleList.first(); p != nullptr; p = particleList.next()) {
+  for (Particle* p = effects.particleList.first(); p != nullptr; p = effects.particleList.next()) {
     float remaining = static_cast<float>((p->birthTime + p->lifetime) - programClock());
     if (remaining < 0) {
-      particleList.remove(p); // destroyed here
+      effects.particleList.remove(p); // destroyed here
       continue;
     }
     stepParticle(*p, remaining, cx, cy, rx, ry, dt);
@@ -113,9 +112,9 @@ void updateParticles(int32_t cx, int32_t cy, int32_t rx, int32_t ry, double dt) 
 }
 
 void clearEffects() {
-  particleList.clear();
-  moverList.clear();
+  effects.particleList.clear();
+  effects.moverList.clear();
 }
 
-size_t particleCount() { return particleList.count(); }
-size_t moverCount() { return moverList.count(); }
+size_t particleCount() { return effects.particleList.count(); }
+size_t moverCount() { return effects.moverList.count(); }

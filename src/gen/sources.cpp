@@ -2,11 +2,17 @@
 // world state binds its own.
 #include "gen/sources.h"
 
-static Galaxy defaultGalaxy;
-static InterstellarSpace defaultInterstellar;
-static StarSystem defaultStarSystem;
-static Body defaultPlanet;
-static SurfaceMap defaultSurface;
+namespace {
+// Never written: what the generators read until the world state is bound.
+struct DefaultRecords {
+  Galaxy galaxy;
+  InterstellarSpace interstellar;
+  StarSystem starSystem;
+  Body planet;
+  SurfaceMap surface;
+};
+DefaultRecords defaults;
+} // namespace
 
-GeneratorSources generatorSources{&defaultGalaxy, &defaultInterstellar, &defaultStarSystem,
-                                  &defaultPlanet, &defaultSurface};
+GeneratorSources generatorSources{&defaults.galaxy, &defaults.interstellar, &defaults.starSystem,
+                                  &defaults.planet, &defaults.surface};

@@ -6,6 +6,9 @@
 #include "gen/star_system.h"
 #include "gen/surface.h"
 
+// Bound by the main thread, at start-up or by a test; the generators read
+// through it on the main thread, and threads that build part of a map are
+// handed copies of what they need instead.
 struct GeneratorSources {
   const Galaxy* galaxy;
   const InterstellarSpace* interstellar;

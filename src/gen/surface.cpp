@@ -11,8 +11,6 @@
 #include "noise/random.h"
 #include "gen/sources.h"
 
-Tile neighbourTiles[10];
-
 namespace {
 const Name rockName("rock"), waterName("water");
 
@@ -39,11 +37,11 @@ int32_t step(int32_t v, int32_t by) {
   return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(by));
 }
 
-void buildNeighbours(int32_t px, int32_t py) {
+void buildNeighbours(SurfaceMap& map, int32_t px, int32_t py) {
   static const int dx[10] = {0, -1, 0, 1, -1, 0, 1, -1, 0, 1};
   static const int dy[10] = {0, 1, 1, 1, 0, 0, 0, -1, -1, -1};
-  neighbourTiles[0] = Tile();
-  for (int k = 1; k <= 9; ++k) neighbourTiles[k] = planetMapTile(step(px, dx[k]), step(py, dy[k]));
+  map.neighbourTiles[0] = Tile();
+  for (int k = 1; k <= 9; ++k) map.neighbourTiles[k] = planetMapTile(step(px, dx[k]), step(py, dy[k]));
 }
 
 // The weighted choice among the landing cell and three neighbours; four draws.
@@ -61,9 +59,9 @@ int chooseNeighbour(const Pass& pass, int32_t x, int32_t y) {
   return candidates[best];
 }
 
-Tile areaCell(const Pass& pass, int32_t x, int32_t y, const Tile& base,
+Tile areaCell(const SurfaceMap& map, const Pass& pass, int32_t x, int32_t y, const Tile& base,
               const std::string& baseKey) {
-  Tile tile = neighbourTiles[chooseNeighbour(pass, x, y)];
+  Tile tile = map.neighbourTiles[size_t(chooseNeighbour(pass, x, y))];
   // Keys, not glyphs: two glyphs with the same key count as the same terrain.
   if (glyphKey(tile.top) != baseKey) {
     double u = uniformRandom();
@@ -110,12 +108,13 @@ void buildSurfaceMap(SurfaceMap& map, int32_t px, int32_t py, double seed) {
   reseedRandom(seed);
   buildPermutationTable(seed, areaNoise);
   reseedRandom(seed);
-  buildNeighbours(px, py);
+  buildNeighbours(map, px, py);
   Tile base = surfaceBaseTile(px, py);
   std::string baseKey = glyphKey(base.top);
   for (const Pass& pass : passes)
     for (int32_t y = pass.yFirst; y <= pass.yLast; ++y)
-      for (int32_t x = pass.xFirst; x <= pass.xLast; ++x) map.at(x, y) = areaCell(pass, x, y, base, baseKey);
+      for (int32_t x = pass.xFirst; x <= pass.xLast; ++x)
+        map.at(x, y) = areaCell(map, pass, x, y, base, baseKey);
   for (int32_t y = 0; y < 128; ++y) {
     for (int32_t x = 0; x < 128; ++x) {
       Tile& tile = map.at(x, y);

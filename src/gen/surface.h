@@ -2,6 +2,7 @@
 // eight neighbours, and the generator of the surface level.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -14,12 +15,11 @@ struct SurfaceMap {
   int32_t x = 0, y = 0; // the planet-map cell the area magnifies
   int32_t width = 128, height = 128;
   std::vector<Tile> tiles = std::vector<Tile>(surfaceSide * surfaceSide); // x * 129 + y
+  std::array<Tile, 10> neighbourTiles; // the map cells it spreads, keypad numbering 1..9
 
   Tile& at(int32_t x, int32_t y) { return tiles[size_t(x) * surfaceSide + y]; }
   const Tile& at(int32_t x, int32_t y) const { return tiles[size_t(x) * surfaceSide + y]; }
 };
-
-extern Tile neighbourTiles[10]; // keypad numbering 1..9
 
 // Which neighbour (keypad number) cell (x, y) takes in fill pass 0..3 of
 // buildSurfaceMap, before the revert and rock steps; four draws.

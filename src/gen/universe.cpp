@@ -23,5 +23,4 @@ void resetUniverse() {
   resetPlanetSampleTables();
   resetWaterShimmer();
   resetPlanetBuildSettings();
-  for (Tile& tile : neighbourTiles) tile = Tile();
 }

@@ -9,14 +9,12 @@
 #include "platform/platform.h"
 #include "nav/events.h"
 #include "nav/location.h"
-#include "nav/ship.h"
+#include "nav/craft.h"
 
 BookmarkTable bookmarks;
-int bookmarkRequest = 0;
 
 void resetBookmarks() {
   bookmarks = BookmarkTable();
-  bookmarkRequest = 0;
 }
 
 namespace {
@@ -111,7 +109,7 @@ void bookmarkKeys(int32_t cx, int32_t cy, const FrameInput& input, NavEvents& ev
     if (ctrl) {
       if (int error = storeBookmark(d, cx, cy)) events.bookmarkFailures.push_back(fileErrorText(error));
     } else if (!bookmarks.entries[size_t(d)].empty()) {
-      bookmarkRequest = d; // the last digit held wins
+      events.bookmarkRequest = d; // the last digit held wins
     } else {
       continue;
     }

@@ -38,4 +38,5 @@ struct NavEvents {
   std::optional<MoverLaunch> mover;
   std::optional<TrailEmit> trail;
   std::vector<std::string> bookmarkFailures; // why a store's ini file was not written, one a store
+  int bookmarkRequest = 0; // the bookmark to go to after the step, 1..9; 0 none
 };

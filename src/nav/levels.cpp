@@ -1,8 +1,8 @@
-// The level changes of Space and Ctrl+X and the rules at the level edges.
+// What each level resets on entry, the level changes of Space and Ctrl+X and
+// the rules at the level edges.
 #include "nav/levels.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "base/rounding.h"
@@ -16,27 +16,41 @@
 #include "noise/random.h"
 #include "gen/star_system.h"
 #include "gen/surface.h"
-#include "nav/location.h"
-#include "nav/ship.h"
 #include "nav/events.h"
 #include "nav/world_state.h"
+#include "world/view.h"
 
-void resetViewGrid(ViewGrid& grid, int32_t x, int32_t y, TileGenerator generator) {
-  static const Tile empty;
-  grid.originX = x;
-  grid.originY = y;
-  grid.stale = 255;
-  std::fill(std::begin(grid.tiles), std::end(grid.tiles), empty);
-  grid.generator = generator;
+namespace {
+const LevelEntry levelEntries[levelCount] = {
+    // generator        symbol          build mode  edges wrap
+    {galaxyMapTile,     craftInFlight,  false,      true},  // GalaxyMap
+    {interstellarTile,  craftInFlight,  false,      true},  // Interstellar
+    {starSystemTile,    craftInFlight,  false,      false}, // SolarSystem: flown out
+    {orbitTile,         craftInFlight,  false,      false}, // Orbit: flown out
+    {planetMapTile,     landingCraft,   false,      true},  // Planet
+    {surfaceTile,       pilotOnFoot,    true,       false}, // Surface: walked off
+    {nullptr,           keepSymbol,     false,      true},  // Special: the landing area's view
+};
+} // namespace
+
+const LevelEntry& levelEntry(int level) {
+  return levelEntries[level >= 0 && level < levelCount ? level : Special];
 }
 
-void switchView(Ship& ship, ViewGrid& grid, double x, double y, TileGenerator generator,
-                TransitionMask mask) {
-  ship.x = x;
-  ship.y = y;
-  previousGrid = grid;
-  resetViewGrid(grid, roundInt(x), roundInt(y), generator);
-  transitionMask = mask;
+void showLevel(int level, Ship& ship, ViewGrid& grid) {
+  const LevelEntry& entry = levelEntry(level);
+  if (entry.symbol != keepSymbol) ship.symbol.assign(1, char(entry.symbol));
+  if (entry.generator) resetViewGrid(grid, roundInt(ship.x), roundInt(ship.y), entry.generator);
+}
+
+void settleBuildMode(int level) {
+  if (!levelEntry(level).keepsBuildMode) navigation.buildMode = false;
+}
+
+int32_t levelCell(int level, int64_t v, int32_t extent) {
+  if (extent <= 0) return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  if (levelEntry(level).wrapsAtEdges) return int32_t(((v % extent) + extent) % extent);
+  return int32_t(std::clamp<int64_t>(v, 0, extent - 1));
 }
 
 const Tile* surfaceCell(int64_t x, int64_t y) {
@@ -48,36 +62,32 @@ const Tile* surfaceCell(int64_t x, int64_t y) {
 
 namespace {
 
-constexpr int keepSymbol = -1;
-
+// One change of a level's table row; the rest comes from the level entered.
 struct LevelChange {
-  int direction;           // +1 down, -1 up
-  double x, y;             // the craft's new position
-  TileGenerator generator;
-  bool reseed = false;     // rebuild noise tables 1..8 from `seed`
+  int direction;       // +1 down, -1 up
+  double x, y;         // the craft's new position
+  bool reseed = false; // rebuild noise tables 1..8 from `seed`
   double seed = 0;
-  int symbol = keepSymbol; // character code of the craft
-  bool marker = false;     // mark the object just left (going up)
+  bool marker = false; // mark the object just left (going up)
 };
 
 void changeLevel(Ship& ship, ViewGrid& grid, const LevelChange& change) {
-  switchView(ship, grid, change.x, change.y, change.generator,
-             change.direction > 0 ? inverseRadialMask : radialMask);
+  const int level = worldState.level + change.direction;
+  ship.x = change.x;
+  ship.y = change.y;
+  levelBlend.previousGrid = grid;
+  showLevel(level, ship, grid);
+  levelBlend.transitionMask = change.direction > 0 ? inverseRadialMask : radialMask;
   if (change.reseed) seedPermutationTables(change.seed, levelNoiseTables);
-  if (change.symbol != keepSymbol) ship.symbol.assign(1, char(change.symbol));
-  worldState.level = int8_t(worldState.level + change.direction);
+  worldState.level = int8_t(level);
   ship.markerX = change.marker ? roundInt(change.x) : -100;
   ship.markerY = change.marker ? roundInt(change.y) : -100;
   updateLevelExtents(worldState);
   navigation.thrustersOnline = false;
   ship.speed = 0;
   worldState.changed = -1;
-  navigation.buildMode = false;
+  settleBuildMode(level);
 }
-
-// A step past the 32-bit range wraps: planet widths divide 2^32, so the
-// neighbouring area still magnifies the neighbouring map cell.
-int32_t areaCell(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
 // The orbit's planet map: the one built ahead when it is this planet's, else
 // one completed while playing, with no other build left to compete for the
@@ -102,8 +112,8 @@ bool downFromGalaxyMap(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
   const InterstellarSpace& space = worldState.interstellar;
   double f = space.extent / 80.0;
   enterLevelRecords(Interstellar, cx, cy);
-  changeLevel(ship, grid, {+1, double(roundInt(cx * f)), double(roundInt(cy * f)),
-                           interstellarTile});
+  changeLevel(ship, grid, {.direction = +1, .x = double(roundInt(cx * f)),
+                           .y = double(roundInt(cy * f))});
   events.messages.push_back("Jumping to designated galaxy location");
   return true;
 }
@@ -112,7 +122,7 @@ bool downFromInterstellar(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
                           NavEvents& events) {
   if (!enterLevelRecords(SolarSystem, cx, cy)) return false;
   double middle = roundInt(worldState.starSystem.size / 2.0);
-  changeLevel(ship, grid, {+1, middle, middle, starSystemTile});
+  changeLevel(ship, grid, {.direction = +1, .x = middle, .y = middle});
   events.messages.push_back("Entering solar system");
   return true;
 }
@@ -124,7 +134,7 @@ bool downFromSolarSystem(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
   // Two disc radii out, on the side opposite the heading: facing the planet.
   double x = roundInt(512 - std::cos(ship.heading) * planet.height / 128);
   double y = roundInt(512 + std::sin(ship.heading) * planet.height / 128);
-  changeLevel(ship, grid, {+1, x, y, orbitTile});
+  changeLevel(ship, grid, {.direction = +1, .x = x, .y = y});
   events.messages.push_back("Orbiting planet");
   return true;
 }
@@ -137,7 +147,7 @@ bool downFromOrbit(Ship& ship, ViewGrid& grid, NavEvents& events) {
   uint64_t m = r > 0 ? clockTicks() % uint64_t(r) : 0;
   double x = roundInt((ship.x + r + double(m)) * 128 - 65472);
   double y = roundInt((ship.y + r) * 128 - 65472);
-  changeLevel(ship, grid, {+1, x, y, planetMapTile, false, 0, 227});
+  changeLevel(ship, grid, {.direction = +1, .x = x, .y = y});
   events.messages.push_back("Landing shuttle launched");
   events.messages.push_back(planet.kind == 3 ? "Entering planet atmosphere"
                                              : "Descending from high orbit");
@@ -153,8 +163,8 @@ bool downFromPlanet(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
   if (planetMapTile(cx, cy).top.name == "water") return false;
   enterLevelRecords(Surface, cx, cy);
   const SurfaceMap& surface = worldState.surface;
-  changeLevel(ship, grid, {+1, double(roundInt(surface.width / 2.0)),
-                           double(roundInt(surface.height / 2.0)), surfaceTile, false, 0, '@'});
+  changeLevel(ship, grid, {.direction = +1, .x = double(roundInt(surface.width / 2.0)),
+                           .y = double(roundInt(surface.height / 2.0))});
   events.messages.push_back("Landing");
   return true;
 }
@@ -187,7 +197,11 @@ bool enterLevelRecords(int level, int32_t px, int32_t py) {
       if (w.planet.kind == 1) return false;
       buildSurfaceMap(w.surface, px, py, landingAreaSeed(w.planet.width, px, py));
       return true;
-    default: return true; // the planet map and the Special level reuse the records above
+    case Special: // remembers the landing area's cell it was entered from, for its path
+      w.special.x = px;
+      w.special.y = py;
+      return true;
+    default: return true; // the planet map reuses the records above
   }
 }
 
@@ -210,28 +224,28 @@ static void upFromPlanet(Ship& ship, ViewGrid& grid, NavEvents& events) {
   double d = planet.height * 0.5 / 128;
   double x = roundInt(512 + std::cos(a) * d * 1.2);
   double y = roundInt(512 - std::sin(a) * d * 1.2);
-  changeLevel(ship, grid, {-1, x, y, orbitTile, true, planet.seed, 234});
+  changeLevel(ship, grid, {.direction = -1, .x = x, .y = y, .reseed = true, .seed = planet.seed});
   events.messages.push_back("Ascending to high orbit");
 }
 
 static void upFromSolarSystem(Ship& ship, ViewGrid& grid) {
   const StarSystem& system = worldState.starSystem;
-  changeLevel(ship, grid, {-1, double(system.x), double(system.y), interstellarTile, true,
-                           worldState.interstellar.seed, keepSymbol, true});
+  changeLevel(ship, grid, {.direction = -1, .x = double(system.x), .y = double(system.y),
+                           .reseed = true, .seed = worldState.interstellar.seed, .marker = true});
 }
 
 static void upFromOrbit(Ship& ship, ViewGrid& grid, NavEvents& events) {
   const Body& planet = worldState.planet;
-  changeLevel(ship, grid, {-1, double(planet.x), double(planet.y), starSystemTile, true,
-                           worldState.starSystem.seed, 234, true});
+  changeLevel(ship, grid, {.direction = -1, .x = double(planet.x), .y = double(planet.y),
+                           .reseed = true, .seed = worldState.starSystem.seed, .marker = true});
   events.messages.push_back("Leaving planet orbit");
 }
 
 bool goUp(Ship& ship, ViewGrid& grid, NavEvents& events) {
   switch (worldState.level) {
     case Interstellar:
-      changeLevel(ship, grid, {-1, double(galaxyMapCell(ship.x)), double(galaxyMapCell(ship.y)),
-                               galaxyMapTile, false, 0, keepSymbol, true});
+      changeLevel(ship, grid, {.direction = -1, .x = double(galaxyMapCell(ship.x)),
+                               .y = double(galaxyMapCell(ship.y)), .marker = true});
       events.messages.push_back("Entering trans-galactic navigation mode");
       return true;
     case SolarSystem:
@@ -242,8 +256,8 @@ bool goUp(Ship& ship, ViewGrid& grid, NavEvents& events) {
     case Planet: upFromPlanet(ship, grid, events); return true;
     case Surface: {
       const SurfaceMap& surface = worldState.surface;
-      changeLevel(ship, grid, {-1, double(surface.x), double(surface.y), planetMapTile, true,
-                               worldState.planet.seed, 227, true});
+      changeLevel(ship, grid, {.direction = -1, .x = double(surface.x), .y = double(surface.y),
+                               .reseed = true, .seed = worldState.planet.seed, .marker = true});
       events.messages.push_back("Leaving surface");
       return true;
     }
@@ -261,10 +275,15 @@ static void walkIntoNeighbour(Ship& ship, ViewGrid& grid, int32_t w, int32_t h) 
   if (ship.x > w - 1) { ++ax; nx = 0; }
   if (ship.y < 0) { --ay; ny = h - 1; }
   if (ship.y > h - 1) { ++ay; ny = 0; }
-  int32_t cellX = areaCell(ax), cellY = areaCell(ay);
+  // The planet's map wraps, and so do its landing areas: the area walked
+  // into past the map's edge is the one at the wrapped cell.
+  const Body& planet = worldState.planet;
+  const int32_t cellX = levelCell(Planet, ax, planet.width), cellY = levelCell(Planet, ay, planet.height);
   buildSurfaceMap(surface, cellX, cellY, landingAreaSeed(worldState.planet.width, cellX, cellY));
   updateLevelExtents(worldState);
-  switchView(ship, grid, nx, ny, surfaceTile, nullptr);
+  ship.x = nx;
+  ship.y = ny;
+  switchViewGrid(grid, nx, ny, levelEntry(Surface).generator, nullptr);
   // The recorded cell belonged to the old area; the solid-cell rule must
   // send the craft back to where it stands now, not across the new area.
   ship.cellX = nx;
@@ -290,74 +309,4 @@ void applyEdges(Ship& ship, ViewGrid& grid, NavEvents& events) {
     if (ship.x > w) ship.x -= w;
     if (ship.y > h) ship.y -= h;
   }
-}
-
-// The planet under the craft, else the nearest (the first of equals).
-static int nearestPlanet(const StarSystem& system, double x, double y) {
-  int under = planetAt(system, roundInt(x), roundInt(y));
-  if (under >= 0) return under;
-  int first = std::max(0, int(system.sunCount));
-  int end = std::min(first + std::max(0, int(system.planetCount)), 33);
-  int best = -1;
-  double bestDistance = 0;
-  for (int i = first; i < end; ++i) {
-    double d = distance(x, y, system.bodies[i].x, system.bodies[i].y);
-    if (best < 0 || d < bestDistance) best = i, bestDistance = d;
-  }
-  return best;
-}
-
-namespace {
-// Bookmarks read into the planets they lead to, again only when one changes.
-struct BookmarkedPlanet {
-  std::string path;
-  bool leads = false;
-  Body planet;
-};
-std::array<BookmarkedPlanet, 10> bookmarkedPlanets; // 1..9
-bool buildingForBookmark = false; // the build ahead is a bookmarked planet's
-
-const Body* nextBookmarkedPlanet(int32_t extent) {
-  for (int d = 1; d <= 9; ++d) {
-    BookmarkedPlanet& b = bookmarkedPlanets[size_t(d)];
-    if (b.path != bookmarks.entries[size_t(d)]) {
-      b.path = bookmarks.entries[size_t(d)];
-      b.leads = pathPlanet(b.path, b.planet);
-    }
-    if (b.leads && !planetMapKept(planetMapKey(b.planet, extent))) return &b.planet;
-  }
-  return nullptr;
-}
-
-// At rest with nothing being built, the maps of the bookmarked planets are
-// built ahead one by one, each kept once finished.
-void foreseeBookmarks(const Ship& ship, int32_t extent) {
-  if (buildingForBookmark && !planetPrebuildRunning()) {
-    cancelPlanetPrebuild(); // kept already: its full map need not stay
-    buildingForBookmark = false;
-  }
-  if (ship.speed != 0 || planetPrebuildRunning() || !planetMapComplete()) return;
-  if (const Body* next = nextBookmarkedPlanet(extent)) {
-    prebuildPlanetMap(*next, extent);
-    buildingForBookmark = true;
-  }
-}
-} // namespace
-
-void foreseeOrbitEntry(const Ship& ship) {
-  keepCompletedPlanetMap();
-  keepPrebuiltPlanetMap();
-  const int32_t extent = worldState.interstellar.extent;
-  if (worldState.level == SolarSystem) {
-    const int i = nearestPlanet(worldState.starSystem, ship.x, ship.y);
-    const Body* planet = i >= 0 ? &worldState.starSystem.bodies[i] : nullptr;
-    if (planet && !planetMapKept(planetMapKey(*planet, extent))) {
-      prebuildPlanetMap(*planet, extent);
-      buildingForBookmark = false;
-      return;
-    }
-  } else if (!buildingForBookmark) {
-    cancelPlanetPrebuild(); // an orbit entered has taken its map already
-  }
-  foreseeBookmarks(ship, extent);
 }

@@ -1,23 +1,39 @@
-// Moving between the view levels: the view switch, going down and up, and
-// the rules at the edges of each level.
+// Moving between the view levels: what each level resets on entry, going down
+// and up, and the rules at the edges of each level.
 #pragma once
 
 #include <cstdint>
 
+#include "nav/craft.h"
 #include "world/tile.h"
-#include "world/transition.h"
 
 struct NavEvents;
-struct Ship;
 
-// Puts `grid` back to a fresh grid at (x, y) in place: a ViewGrid is too big
-// to build as a temporary.
-void resetViewGrid(ViewGrid& grid, int32_t x, int32_t y, TileGenerator generator);
+constexpr int keepSymbol = -1;
 
-// Moves the craft to (x, y), keeps the old view for the blend and starts the
-// new one with `generator`; `mask` may be none.
-void switchView(Ship& ship, ViewGrid& grid, double x, double y, TileGenerator generator,
-                TransitionMask mask);
+// What entering a level resets, the same through every door into it: Space,
+// Ctrl+X, a goto, a bookmark and the address.
+struct LevelEntry {
+  TileGenerator generator; // of the fresh grid; none: the grid of the level above stays
+  int symbol;              // the craft's character code, or keepSymbol
+  bool keepsBuildMode;     // only a landing area is built on
+  bool wrapsAtEdges;       // else a cell past an edge is held at it
+};
+
+// The row of `level`; an unknown level gets the Special level's row.
+const LevelEntry& levelEntry(int level);
+
+// The craft at its cell as `level` shows it: its symbol and a fresh grid
+// there, unless the level keeps the one it has. Build mode and the mask are
+// the caller's, who knows whether this is the level landed on.
+void showLevel(int level, Ship& ship, ViewGrid& grid);
+// Build mode stays on only on a landing area.
+void settleBuildMode(int level);
+
+// A cell coordinate read from outside the game brought into the level's
+// extent the way crossing its edge does: wrapped round, or held at the last
+// cell of a level whose edge leads out. Unchanged while the extent is unknown.
+int32_t levelCell(int level, int64_t v, int32_t extent);
 
 // The records of level `level` entered downwards from the cell (px, py) of
 // the level above: the one way in for Space and a goto alike. False, with
@@ -34,12 +50,6 @@ bool goUp(Ship& ship, ViewGrid& grid, NavEvents& events);
 // A craft past the level's edge walks into the neighbouring landing area,
 // leaves the star system or the orbit, or wraps around.
 void applyEdges(Ship& ship, ViewGrid& grid, NavEvents& events);
-
-// In a star system, has the map of the planet under the craft, or else of
-// the nearest one, built ahead for the orbit entry; elsewhere gives up such a
-// build. At rest with nothing being built, builds the bookmarked planets'
-// maps ahead; finished maps are kept. Every step; cheap when nothing changes.
-void foreseeOrbitEntry(const Ship& ship);
 
 // The 129 x 129 cells of a landing area, as a safe lookup; nullptr outside.
 const Tile* surfaceCell(int64_t x, int64_t y);

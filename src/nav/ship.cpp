@@ -9,15 +9,10 @@
 #include "noise/random.h"
 #include "nav/build.h"
 #include "nav/events.h"
+#include "nav/foresight.h"
 #include "nav/levels.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
-
-NavigationFlags navigation;
-
-void resetNavigation() {
-  navigation = NavigationFlags();
-}
 
 namespace {
 

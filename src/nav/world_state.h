@@ -19,6 +19,8 @@ enum ViewLevel : int8_t {
 
 constexpr int levelCount = 7;
 
+// Owned by the main thread: the navigation changes it, the frame and the
+// generators it calls read it.
 struct WorldState {
   int8_t level = GalaxyMap;
   int8_t changed = 0; // -1 on any change of level, place or record

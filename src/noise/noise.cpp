@@ -21,10 +21,16 @@ using namespace noise_detail;
 namespace {
 constexpr int tableCount = 11; // 1..10 in use; 0 stays empty and serves bad numbers
 
-// [table]: an octave reads one table only, so its entries lie together.
-NoiseTable store[tableCount];
-uint64_t generation = 1;                // moves with every table's
-uint64_t tableGenerations[tableCount] = {};
+// The one store of permutation tables. Written by the main thread alone; a
+// thread that builds part of a map reads copies of the tables it needs, or
+// reads them while the main thread waits for it.
+struct PermutationStore {
+  // [table]: an octave reads one table only, so its entries lie together.
+  NoiseTable tables[tableCount];
+  uint64_t generation = 1; // moves with every table's
+  uint64_t tableGenerations[tableCount] = {};
+};
+PermutationStore store;
 
 // Held in single precision before it meets the double.
 const double latticeFactor = static_cast<double>(0.507f);
@@ -100,22 +106,22 @@ void fillRampValues() {
 }
 
 void resetNoiseTables() {
-  std::memset(&store, 0, sizeof store);
-  ++generation;
-  for (uint64_t& g : tableGenerations) ++g;
+  std::memset(&store.tables, 0, sizeof store.tables);
+  ++store.generation;
+  for (uint64_t& g : store.tableGenerations) ++g;
 }
 
-uint64_t noiseGeneration() { return generation; }
+uint64_t noiseGeneration() { return store.generation; }
 
-uint64_t tableGeneration(int table) { return tableGenerations[tableIndex(table)]; }
+uint64_t tableGeneration(int table) { return store.tableGenerations[tableIndex(table)]; }
 
 // Stores a table, moving the generations on only if anything changed: a
 // level change rebuilds tables from the seeds they were built from before.
 static void storeTable(int t, const NoiseTable& built) {
-  if (std::memcmp(&store[t], &built, sizeof built) == 0) return;
-  std::memcpy(&store[t], &built, sizeof built);
-  ++generation;
-  ++tableGenerations[t];
+  if (std::memcmp(&store.tables[t], &built, sizeof built) == 0) return;
+  std::memcpy(&store.tables[t], &built, sizeof built);
+  ++store.generation;
+  ++store.tableGenerations[t];
 }
 
 void seedPermutationTables(double seed, int count) {
@@ -154,25 +160,25 @@ void drawNoiseTable(RandomSequence& sequence, NoiseTable& built) {
 
 uint8_t permutationEntry(int table, int entry) {
   if (entry < 0 || entry >= 512) return 0;
-  return store[tableIndex(table)].permutation[entry];
+  return store.tables[tableIndex(table)].permutation[entry];
 }
 
 double latticeValue(int table, int entry) {
   if (entry < 0 || entry >= 256) return 0;
-  return store[tableIndex(table)].latticeValues[entry];
+  return store.tables[tableIndex(table)].latticeValues[entry];
 }
 
-const NoiseTable& noiseTable(int table) { return store[tableIndex(table)]; }
+const NoiseTable& noiseTable(int table) { return store.tables[tableIndex(table)]; }
 
 double latticeNoise(double x, double y, double wrapWidth, double wrapHeight, int table) {
-  return octave(x, y, octaveWrap(wrapWidth), octaveWrap(wrapHeight), store[tableIndex(table)]);
+  return octave(x, y, octaveWrap(wrapWidth), octaveWrap(wrapHeight), store.tables[tableIndex(table)]);
 }
 
 uint8_t fractalNoise(double x, double y, double wrapWidth, double wrapHeight, double scale,
                      int table) {
   // No octave runs below 1; an infinite scale would never stop halving.
   if (!(scale >= 1) || std::isinf(scale)) return 127;
-  const NoiseTable& t = store[tableIndex(table)];
+  const NoiseTable& t = store.tables[tableIndex(table)];
   OctavePlan& plan = keptPlan(scale, wrapWidth, wrapHeight);
   if (plan.count < 0) return finishSum(unplannedSum(t, x, y, wrapWidth, wrapHeight, scale), scale);
   return finishSum(plannedSum(plan, t, x, y), scale);

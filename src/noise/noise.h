@@ -30,6 +30,7 @@ enum NoiseTableId : int {
 };
 constexpr int levelNoiseTables = 8; // 1..8, reseeded together by a level change
 
+// Filled before main starts; every thread only reads it.
 extern double rampValues[256];
 void fillRampValues(); // once at start-up, before anything else (also done at static init)
 void resetNoiseTables(); // every table back to all zeros, as before the first build

@@ -27,6 +27,7 @@ void startCounter(FrameRateCounter& counter);
 void countFrame(FrameRateCounter& counter); // call once at the start of every frame
 int32_t framesPerSecond(const FrameRateCounter& counter); // 0 before a period
 
+// Main thread only: advanced once a frame, a tick a second.
 struct GameClock {
   uint64_t ticks = 0;
   IntervalTimer timer;

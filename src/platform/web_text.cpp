@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "base/cp437.h"
-#include "base/numbers.h"
 #include "platform/platform.h"
 
 namespace {
@@ -162,18 +161,4 @@ std::string unreadablePlaceMessage(std::string_view place) {
     text += place[i] >= ' ' && place[i] <= '~' ? place[i] : '?';
   if (place.size() > shown) text += "...";
   return text;
-}
-
-bool placeIsReadable(std::string_view place) {
-  for (;;) {
-    const size_t end = std::min(place.find('#'), place.size());
-    const std::string_view part = place.substr(0, end);
-    const size_t comma = part.find(',');
-    int32_t x = 0, y = 0;
-    if (comma == std::string_view::npos || !readExactInteger(part.substr(0, comma), x) ||
-        !readExactInteger(part.substr(comma + 1), y))
-      return false;
-    if (end == place.size()) return true;
-    place.remove_prefix(end + 1);
-  }
 }

@@ -30,10 +30,6 @@ std::string placeFromFragment(std::string_view fragment);
 // percent-encoded.
 std::string fragmentFromPlace(std::string_view place);
 
-// Whether a location path is one an address may name: parts "x,y" of whole
-// numbers joined by '#'. Goto reads any text (a missing number is 0), so the
-// address is held to this first: a mangled link must not travel to 0,0.
-bool placeIsReadable(std::string_view place);
 // The message log's line for an address whose place cannot be read: the
 // place as it came, cut to the log's width, with '?' for bytes it cannot show.
 std::string unreadablePlaceMessage(std::string_view place);

@@ -55,6 +55,20 @@ std::string visibleLine(const std::string& prompt, const std::string& shown, int
   return prompt + cutMark + shown.substr(shown.size() - kept) + "|";
 }
 
+// The message log's line holds this many characters.
+constexpr size_t messageColumns = 73;
+
+// "Cannot read the place: " and the place, printable and cut to the line.
+std::string placeRefusal(const std::string& place) {
+  std::string text = "Cannot read the place: ";
+  const size_t room = messageColumns - text.size();
+  const bool cut = place.size() > room;
+  const size_t shown = cut ? room - 3 : place.size();
+  for (size_t i = 0; i < shown; ++i) text += place[i] >= ' ' && place[i] <= '~' ? place[i] : '?';
+  if (cut) text += "...";
+  return text;
+}
+
 // Enter: close, then carry out the line if it is a command.
 void confirmLine(Console& console, Ship& craft, ViewGrid& view) {
   std::string& line = console.line;
@@ -71,8 +85,10 @@ void confirmLine(Console& console, Ship& craft, ViewGrid& view) {
     clipboardSet(place, selectionClipboard);
     line.clear();
   } else if (line.compare(0, 6, "/goto ") == 0) {
-    // The line goes whether or not the place could be reached.
-    gotoLocation(line.substr(6), craft, view);
+    // A place that cannot be read or reached leaves the craft where it is;
+    // the line goes either way.
+    const std::string place = line.substr(6);
+    if (!gotoPlace(place, craft, view)) addMessage(placeRefusal(place));
     line.clear();
   }
   // Anything else is chat with no one to hear it: it waits in the line.

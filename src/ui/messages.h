@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+// Main thread only: the frame adds the lines and draws them.
 struct MessageLog {
   std::array<std::string, 11> lines; // 1 newest .. 10 oldest; 0 unused
 };

@@ -1,8 +1,10 @@
-// The current planet's terrain classes and the view kept for the blend.
+// The current planet's terrain classes, and the start-up state of the
+// tables kept between frames.
 #include "world/tables.h"
 
+#include "world/transition.h"
+
 std::array<Glyph, 21> terrainClasses;
-ViewGrid previousGrid;
 
 Glyph blockGlyph(const BuildingBlock& block) {
   return Glyph(block.symbol, block.r, block.g, block.b, Name(block.name));
@@ -10,10 +12,10 @@ Glyph blockGlyph(const BuildingBlock& block) {
 
 void resetStaticTables() {
   terrainClasses.fill(Glyph());
-  previousGrid = ViewGrid(0, 0);
+  levelBlend.previousGrid = ViewGrid(0, 0);
 }
 
 void releaseStaticTables() {
-  previousGrid = ViewGrid(0, 0);
+  levelBlend.previousGrid = ViewGrid(0, 0);
   for (size_t i = terrainClasses.size(); i-- > 0;) terrainClasses[i] = Glyph();
 }

@@ -44,6 +44,8 @@ constexpr std::array<StarClass, 8> starClasses = {{
 
 Glyph blockGlyph(const BuildingBlock& block); // named after the block
 
+// Main thread only: refilled as a planet is entered; threads that build part
+// of its map read a copy, or read it while the main thread waits for them.
 extern std::array<Glyph, 21> terrainClasses; // slots 0..18 in use
 
 // The terrain classes and previousGrid back to their start-up state, and

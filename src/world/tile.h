@@ -86,5 +86,3 @@ struct ViewGrid {
   void markStale() { stale = 255; }
 };
 
-// The view as it was just before the last level change; source of the blend.
-extern ViewGrid previousGrid;

@@ -9,10 +9,10 @@
 #include "noise/noise.h"
 #include "world/view.h"
 
-TransitionMask transitionMask = nullptr;
+LevelBlend levelBlend;
 
 namespace {
-constexpr double cornerDistance = 50.91168824543142; // 36 * sqrt(2)
+constexpr double cornerDistance = 50.91168824543142; // viewRadius * sqrt(2)
 
 // sqrt of the exact integer sum, so that the corners come out at exactly 1.
 double centreDistance(int dx, int dy) {
@@ -32,6 +32,7 @@ Glyph blendGlyph(const Glyph& o, const Glyph& n, float progress, float maskValue
 // Without a mask every cell switches at once: nothing lies below 1.
 float maskAt(TransitionMask mask, int dx, int dy) { return mask ? mask(dx, dy) : 1.0f; }
 
+// Main thread only, as the blend is.
 ViewGrid blendScratch; // one transition frame; too big for the stack
 
 // The game's own masks depend on nothing but the cell and the noise tables,
@@ -67,7 +68,8 @@ float inverseRadialMask(int dx, int dy) {
 }
 
 float noiseMask(int dx, int dy) {
-  return static_cast<float>(fractalNoise(dx + 36, dy + 36, 73, 73, 4, areaNoise) / 255.0);
+  const uint8_t v = fractalNoise(dx + viewRadius, dy + viewRadius, viewSide, viewSide, 4, areaNoise);
+  return static_cast<float>(v / 255.0);
 }
 
 void blendViewGrids(const ViewGrid& oldGrid, const ViewGrid& newGrid, float progress,
@@ -99,15 +101,15 @@ ViewGrid blendViewGrids(const ViewGrid& oldGrid, const ViewGrid& newGrid, float 
 }
 
 bool drawTransitionFrame(float& fade, const ViewGrid& current, bool changed) {
-  if (transitionMask && changed) fade = 1;
-  if (fade > 0 && transitionMask) {
+  if (levelBlend.transitionMask && changed) fade = 1;
+  if (fade > 0 && levelBlend.transitionMask) {
     fade = static_cast<float>(static_cast<double>(fade) - 0.04);
-    blendViewGrids(previousGrid, current, fade, transitionMask, blendScratch);
+    blendViewGrids(levelBlend.previousGrid, current, fade, levelBlend.transitionMask, blendScratch);
     drawViewGrid(blendScratch, viewLeft, viewTop, viewRadius, viewRadius);
     return true;
   }
   drawViewGrid(current, viewLeft, viewTop, viewRadius, viewRadius);
-  transitionMask = nullptr;
+  levelBlend.transitionMask = nullptr;
   fade = 0;
   return false;
 }

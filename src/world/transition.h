@@ -5,7 +5,14 @@
 
 using TransitionMask = float (*)(int dx, int dy);
 
-extern TransitionMask transitionMask; // none when no transition is asked for
+// Owned by the main thread: a level change or a goto keeps the view it
+// leaves and asks for a mask; the frame draws the blend and clears it.
+struct LevelBlend {
+  ViewGrid previousGrid;                   // the view just before the last level change
+  TransitionMask transitionMask = nullptr; // none when no transition is asked for
+};
+
+extern LevelBlend levelBlend;
 
 float radialMask(int dx, int dy);
 float inverseRadialMask(int dx, int dy);

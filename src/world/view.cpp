@@ -1,5 +1,5 @@
 // Re-centring the view grid on the craft, reusing the cells that stay in view,
-// and drawing it.
+// the resets of a new level, and drawing it.
 #include "world/view.h"
 
 #include <algorithm>
@@ -88,4 +88,20 @@ void drawViewGrid(const ViewGrid& grid, long long left, long long top, int radiu
   for (int dy = -ry; dy <= ry; ++dy)
     for (int dx = -rx; dx <= rx; ++dx)
       drawTile(grid.tileAt(dx, dy), left + 8LL * (rx + dx), top + 8LL * (ry + dy));
+}
+
+void resetViewGrid(ViewGrid& grid, int32_t x, int32_t y, TileGenerator generator) {
+  static const Tile empty;
+  grid.originX = x;
+  grid.originY = y;
+  grid.stale = 255;
+  std::fill(std::begin(grid.tiles), std::end(grid.tiles), empty);
+  grid.generator = generator;
+}
+
+void switchViewGrid(ViewGrid& grid, int32_t x, int32_t y, TileGenerator generator,
+                    TransitionMask mask) {
+  levelBlend.previousGrid = grid;
+  resetViewGrid(grid, x, y, generator);
+  levelBlend.transitionMask = mask;
 }

@@ -171,7 +171,7 @@ TEST(NearListing, RefusesWhatItCannotReadWithOneLineNamingIt) {
 namespace {
 
 // The game as start-up leaves it, with each path of the golden listing then
-// taken by the goto the console and the bookmarks use.
+// taken by the strict goto of the console and the address, as typed there.
 struct NearPaths : playtest::PlayDirectory {};
 
 } // namespace
@@ -188,7 +188,7 @@ TEST_F(NearPaths, EveryPathReachesWhatItsLineSays) {
     std::smatch m;
     const StarSystem& s = worldState.starSystem;
     if (std::regex_match(line, m, system)) {
-      ASSERT_TRUE(gotoLocation(m[1], gameLoop.craft, gameLoop.view));
+      ASSERT_TRUE(gotoPlace(m[1], gameLoop.craft, gameLoop.view));
       EXPECT_EQ(worldState.level, SolarSystem);
       EXPECT_EQ(s.x, std::stol(m[2]));
       EXPECT_EQ(s.y, std::stol(m[3]));
@@ -211,7 +211,7 @@ TEST_F(NearPaths, EveryPathReachesWhatItsLineSays) {
       EXPECT_EQ(width, std::stoi(m[3]));
     } else if (std::regex_match(line, m, orbit)) {
       const Body expected = s.bodies[planetIndex];
-      ASSERT_TRUE(gotoLocation(m[1], gameLoop.craft, gameLoop.view));
+      ASSERT_TRUE(gotoPlace(m[1], gameLoop.craft, gameLoop.view));
       EXPECT_EQ(worldState.level, Orbit);
       EXPECT_EQ(worldState.planet.seed, expected.seed) << "another planet on the same cell";
       EXPECT_EQ(worldState.planet.kind, kind);
@@ -220,7 +220,7 @@ TEST_F(NearPaths, EveryPathReachesWhatItsLineSays) {
       ++walked;
     } else if (std::regex_match(line, m, land)) {
       const double planetSeed = worldState.planet.seed;
-      ASSERT_TRUE(gotoLocation(m[1], gameLoop.craft, gameLoop.view));
+      ASSERT_TRUE(gotoPlace(m[1], gameLoop.craft, gameLoop.view));
       EXPECT_EQ(worldState.level, Surface);
       EXPECT_EQ(worldState.planet.seed, planetSeed);
       const Tile& under = worldState.surface.at(int32_t(gameLoop.craft.x), int32_t(gameLoop.craft.y));
@@ -256,7 +256,7 @@ TEST_F(NearPaths, TheReadmePlacesComeFromTheListingAndLeadThere) {
     const auto parts = std::count(path.begin(), path.end(), '#') + 1;
     if (parts < Special) EXPECT_NE(listing.find(path), std::string::npos);
     else EXPECT_NE(listing.find(path.substr(0, path.rfind('#')) + " on "), std::string::npos);
-    EXPECT_TRUE(gotoLocation(path, gameLoop.craft, gameLoop.view));
+    EXPECT_TRUE(gotoPlace(path, gameLoop.craft, gameLoop.view));
     EXPECT_EQ(worldState.level, parts);
   }
   EXPECT_EQ(worldState.level, Special);

@@ -27,7 +27,7 @@ TEST(Movers, FlyStraightAlongTheirHeading) {
     start();
     launchMover(20, 5, row.heading, 20, 5);
     updateMovers(20, 5, 0.1);
-    Mover* m = moverList.first();
+    Mover* m = effects.moverList.first();
     EXPECT_NEAR(m->x, row.x, 1e-5);
     EXPECT_NEAR(m->y, row.y, 1e-5);
     EXPECT_EQ(m->prevX, 20);
@@ -76,7 +76,7 @@ TEST(Movers, TrailMarksTheCellJustLeft) {
   EXPECT_EQ(particleCount(), 0u);
   updateMovers(0, 0, 0.2); // 10.6: into cell 11
   ASSERT_EQ(particleCount(), 1u);
-  Particle* p = particleList.first();
+  Particle* p = effects.particleList.first();
   EXPECT_EQ(p->x, 10);
   EXPECT_EQ(p->y, 4);
   EXPECT_EQ((std::vector<int>{p->r, p->g, p->b}), (std::vector<int>{255, 196, 0}));
@@ -91,7 +91,7 @@ TEST(Movers, LiveUntilTheirFrameTimesReachTheLifetime) {
   start();
   launchMover(0, 0, 0, 20, 5);
   for (int i = 0; i < 10; ++i) updateMovers(0, 0, 0); // dt 0: no motion, no ageing
-  Mover* m = moverList.first();
+  Mover* m = effects.moverList.first();
   EXPECT_EQ(m->x, 0);
   EXPECT_EQ(m->lifetime, 5.0f);
   EXPECT_EQ(particleCount(), 0u);
@@ -108,7 +108,7 @@ TEST(Movers, UpdatingRemovesExpiredMoversAndKeepsTheRest) {
   launchMover(0, 0, 0, 0, 1);
   updateMovers(0, 0, 2);
   ASSERT_EQ(moverCount(), 1u);
-  EXPECT_EQ(moverList.first()->lifetime, 1.0f);
+  EXPECT_EQ(effects.moverList.first()->lifetime, 1.0f);
 }
 
 // The id costs exactly one draw of the shared sequence.
@@ -119,6 +119,6 @@ TEST(Movers, IdIsOneDrawOfTheSharedSequence) {
   reseedRandom(77);
   start();
   launchMover(0, 0, 0, 0, 1);
-  EXPECT_EQ(moverList.first()->id, uint32_t(uint64_t(std::nearbyint(u * 4294967395.0))));
+  EXPECT_EQ(effects.moverList.first()->id, uint32_t(uint64_t(std::nearbyint(u * 4294967395.0))));
   EXPECT_EQ(uniformRandom(), second);
 }

@@ -18,7 +18,7 @@ using Cell = std::pair<double, double>;
 // Positions in the order of emission (the list holds the newest first).
 std::vector<Cell> emitted() {
   std::vector<Cell> cells;
-  for (Particle* p = particleList.first(); p; p = particleList.next())
+  for (Particle* p = effects.particleList.first(); p; p = effects.particleList.next())
     cells.insert(cells.begin(), {p->x, p->y});
   return cells;
 }
@@ -30,9 +30,9 @@ void start() {
 
 Particle* addParticle(double x, double y, uint32_t colour, float lifetime, float speed,
                       float heading) {
-  particleList.pushFront(std::make_unique<Particle>(0, 0, colour, programClock(), lifetime,
+  effects.particleList.pushFront(std::make_unique<Particle>(0, 0, colour, programClock(), lifetime,
                                                     uint8_t(249), speed, heading));
-  Particle* p = particleList.first();
+  Particle* p = effects.particleList.first();
   p->x = x;
   p->y = y;
   return p;
@@ -74,7 +74,7 @@ TEST(EmitTrail, LongestTrailAndItsParticles) {
   start();
   emitTrail(0, 0, 128, 0, 0, 0.5f);
   ASSERT_EQ(particleCount(), 128u);
-  Particle* p = particleList.first();
+  Particle* p = effects.particleList.first();
   EXPECT_EQ(p->x, 128);
   EXPECT_EQ(p->symbol, 249);
   EXPECT_EQ(p->speed, 0.0f);
@@ -88,7 +88,7 @@ TEST(EmitRing, EightMakeNineDriftingFromOneCell) {
   emitRing(10.6, -3.5, 0, 8, 2.0f);
   ASSERT_EQ(particleCount(), 9u);
   std::vector<float> headings;
-  for (Particle* p = particleList.first(); p; p = particleList.next()) {
+  for (Particle* p = effects.particleList.first(); p; p = effects.particleList.next()) {
     EXPECT_EQ(p->x, 11);
     EXPECT_EQ(p->y, -4);
     EXPECT_EQ(p->speed, 2.0f);

@@ -59,7 +59,7 @@ TEST_F(SurfaceTest, NeighboursWrapAtThePlanetEdges) {
     reseedRandom(seed);
     const int32_t xs[10] = {0, r.west, r.px, r.east, r.west, r.px, r.east, r.west, r.px, r.east};
     const int32_t ys[10] = {0, r.south, r.south, r.south, r.py, r.py, r.py, r.north, r.north, r.north};
-    for (int k = 1; k <= 9; ++k) EXPECT_TRUE(sameTile(neighbourTiles[k], planetMapTile(xs[k], ys[k]))) << k;
+    for (int k = 1; k <= 9; ++k) EXPECT_TRUE(sameTile(area.neighbourTiles[size_t(k)], planetMapTile(xs[k], ys[k]))) << k;
   }
 }
 

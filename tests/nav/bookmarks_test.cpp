@@ -85,7 +85,7 @@ TEST_F(BookmarkTest, StoresTheCellOnEachLevel) {
       {p->path() + "#-1,-1", p->path() + "#512,512"},
       {p->path() + "#-1,-1#30,40", p->path() + "#-1,-1#30,40"},
       {p->path() + "#-1,-1#30,40#5,6", p->path() + "#-1,-1#30,40#5,6"},
-      {p->path() + "#-1,-1#30,40#5,6#7,8", "0#7,8"},
+      {p->path() + "#-1,-1#30,40#5,6#7,8", p->path() + "#-1,-1#30,40#5,6#7,8"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
@@ -117,7 +117,7 @@ TEST_F(BookmarkTest, GalaxyMapBookmarkLeadsToInterstellarSpace) {
   ship.x = ship.y = 40;
   step({KeyCtrl, Key1});
   step({Key1});
-  ASSERT_EQ(bookmarkRequest, 1);
+  ASSERT_EQ(events.bookmarkRequest, 1);
   EXPECT_TRUE(go(bookmarks.entries[1]));
   EXPECT_EQ(worldState.level, Interstellar);
   EXPECT_EQ(ship.x, 40);
@@ -151,13 +151,12 @@ TEST_F(BookmarkTest, RecallAsksForTheLastSetDigitHeld) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.want);
-    bookmarkRequest = 0;
     startTimer(navigation.actionTimer, 0.5, false);
     FrameInput input;
     for (int k : row.keys) input.heldKeys.set(size_t(k));
     NavEvents events;
     navigationStep(ship, *grid, 0, input, events);
-    EXPECT_EQ(bookmarkRequest, row.want);
+    EXPECT_EQ(events.bookmarkRequest, row.want);
     EXPECT_EQ(navigation.actionTimer.enabled, row.restarted);
   }
   EXPECT_FALSE(fs::exists("data/bookmarks.ini")); // recalling writes nothing
@@ -172,7 +171,7 @@ TEST_F(BookmarkTest, BuildModeDisablesBookmarkKeys) {
   step({KeyCtrl, Key1});
   step({Key8});
   EXPECT_EQ(bookmarks.entries[1], "");
-  EXPECT_EQ(bookmarkRequest, 0);
+  EXPECT_EQ(events.bookmarkRequest, 0);
   EXPECT_FALSE(fs::exists("data/bookmarks.ini"));
 }
 

@@ -74,7 +74,7 @@ TEST_F(BuildTest, OnlyInBuildModeAndOnlyDigitsOneToSix) {
   navigation.buildMode = true;
   step({Key7});
   EXPECT_EQ(at(11, 10).top.symbol, 0);
-  EXPECT_EQ(bookmarkRequest, 0);
+  EXPECT_EQ(events.bookmarkRequest, 0);
 }
 
 TEST_F(BuildTest, TargetsOutsideTheMapAreRefused) {

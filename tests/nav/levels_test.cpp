@@ -19,7 +19,7 @@ struct LevelTest : NavTest {
     EXPECT_EQ(grid->originX, int32_t(std::nearbyint(ship.x)));
     EXPECT_EQ(grid->originY, int32_t(std::nearbyint(ship.y)));
     EXPECT_EQ(grid->stale, 255);
-    EXPECT_EQ(transitionMask, mask);
+    EXPECT_EQ(levelBlend.transitionMask, mask);
     EXPECT_EQ(worldState.changed, -1);
   }
   void expectAt(int level, double x, double y) {
@@ -311,7 +311,7 @@ TEST_F(LevelTest, WalkingEastIntoTheNextLandingArea) {
   ASSERT_TRUE(go(p->path() + "#-1,-1#10,20#127,64"));
   worldState.surface.at(127, 64) = Tile(); // a free cell to walk from
   navigation.buildMode = true;
-  transitionMask = nullptr;
+  levelBlend.transitionMask = nullptr;
   ship.x = 127.3;
   ship.y = 64.2;
   step({KeyRight}, 0, false);
@@ -344,14 +344,15 @@ TEST_F(LevelTest, WalkingAcrossACornerChangesBothAxes) {
   ship.x = -0.4;
   ship.y = -0.3;
   step({}, 0, false);
-  EXPECT_EQ(worldState.surface.x, -1); // passed on beyond the map's edge
-  EXPECT_EQ(worldState.surface.y, -1);
+  EXPECT_EQ(worldState.surface.x, p->body.width - 1); // wrapped round the map's corner
+  EXPECT_EQ(worldState.surface.y, p->body.height - 1);
   EXPECT_EQ(ship.x, 127);
   EXPECT_EQ(ship.y, 127);
 }
 
-// The area west of (0, 0) has seed -1, which the noise tables read as "go on
-// from the current draws", so it once differed with whatever came before it.
+// The area west of (0, 0) once had seed -1, which the noise tables read as
+// "go on from the current draws", so it differed with whatever came before
+// it; it is now the map's last column, and the same on every visit.
 TEST_F(LevelTest, AreaWithSeedMinusOneIsTheSameOnEveryVisit) {
   const auto& p = smallPlanet();
   ASSERT_TRUE(p);
@@ -362,9 +363,9 @@ TEST_F(LevelTest, AreaWithSeedMinusOneIsTheSameOnEveryVisit) {
     ship.x = -0.3;
     ship.y = 64;
     step({}, 0, false);
-    EXPECT_EQ(worldState.surface.x, -1);
+    EXPECT_EQ(worldState.surface.x, p->body.width - 1);
     EXPECT_EQ(worldState.surface.y, 0);
-    EXPECT_EQ(worldState.surface.seed, -1.0);
+    EXPECT_EQ(worldState.surface.seed, p->body.width - 1.0);
     return worldState.surface;
   };
   const SurfaceMap first = walkWest(0);

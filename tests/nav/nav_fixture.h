@@ -48,7 +48,7 @@ inline void freshWorld() {
   resetNavigation();
   resetBookmarks();
   resetGameClock();
-  transitionMask = nullptr;
+  levelBlend.transitionMask = nullptr;
   buildStartUniverse();
   navigation.timerCreated = true;
   startTimer(navigation.actionTimer, 0.5, false); // ready at once

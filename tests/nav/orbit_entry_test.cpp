@@ -10,6 +10,7 @@
 #include "gen/planet_prebuild.h"
 #include "gen/planet_progress.h"
 #include "nav/levels.h"
+#include "nav/foresight.h"
 #include "nav_fixture.h"
 
 using namespace navtest;

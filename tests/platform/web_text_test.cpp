@@ -104,16 +104,3 @@ TEST(WebAddress, UnreadablePlaceIsShownPrintableAndCut) {
     EXPECT_EQ(unreadablePlaceMessage(row.place), prefix + row.shown);
   }
 }
-
-TEST(WebAddress, OnlyWholeNumberPartsAreReadable) {
-  for (const char* place : {"4194312,4194292", "4194297,4194285#512,500", "-1,-1", "0,0#1,2#3,4#5,6"}) {
-    SCOPED_TRACE(place);
-    EXPECT_TRUE(placeIsReadable(place));
-  }
-  // Each of these would take goto to a place the link never named.
-  for (const char* place : {"garbage", "", "#", "1,2#", "#1,2", "1", "1,", ",2", "1,2,3", "1,2#x,4", " 1,2",
-                            "1,2 ", "1.5,2", "99999999999,1", "1,2##3,4", "+1,2"}) {
-    SCOPED_TRACE(place);
-    EXPECT_FALSE(placeIsReadable(place));
-  }
-}

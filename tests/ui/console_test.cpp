@@ -195,7 +195,7 @@ TEST_F(ConsoleTest, EnterClosesAndCarriesOutExactCommandsOnly) {
       {"/info", "", ""},
       {"/who", "", ""},
       {"/count", "", ""},
-      {"/goto nowhere#at#all", "", ""}, // emptied whatever the goto reports
+      {"/goto nowhere#at#all", "", "Cannot read the place: nowhere#at#all"}, // emptied all the same
       {"hello", "hello", ""},
       {"/GOTO 4194312,4194292", "/GOTO 4194312,4194292", ""},
       {"/goto", "/goto", ""},
@@ -234,6 +234,48 @@ TEST_F(ConsoleTest, GotoTakesTheCraftToTheTypedLocation) {
   EXPECT_EQ(worldState.level, Interstellar);
   EXPECT_EQ(craft.x, 4194312);
   EXPECT_EQ(craft.y, 4194292);
+}
+
+// A typed place the strict reading refuses, or one that leads nowhere, once
+// took the craft to 0,0, to a cut number or half way; now it stays put.
+TEST_F(ConsoleTest, GotoRefusesWhatItCannotReadOrReach) {
+  fillRampValues();
+  resetStaticTables();
+  resetWorldState();
+  buildStartUniverse();
+  const std::string prefix = "Cannot read the place: ";
+  struct Row {
+    std::string place, shown;
+  } rows[] = {
+      {"garbage", "garbage"},
+      {"1,2,3", "1,2,3"},
+      {"9999999999,1", "9999999999,1"},
+      {"4194312,4194292#512,512#-2,-2", "4194312,4194292#512,512#-2,-2"}, // no system there
+      {"4194318,4194287#512,512#-1,-1", "4194318,4194287#512,512#-1,-1"}, // no planet on the centre
+      {"4194319,4194287#583,507#-1,-1#1,1#64,64", "4194319,4194287#583,507#-1,-1#1,1#64,64"}, // gas giant
+      {"1,\x01\t", "1,??"},
+      {std::string(50, '7'), std::string(50, '7')},
+      {std::string(51, '7'), std::string(47, '7') + "..."}, // the log's 73 columns
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.place);
+    resetMessageLog();
+    worldState.level = Interstellar;
+    updateLevelExtents(worldState);
+    craft.x = 100;
+    craft.y = 200;
+    worldState.changed = 0;
+    console.open = true;
+    EXPECT_EQ(step("/goto " + row.place, "", {KeyEnter}), "");
+    EXPECT_FALSE(console.open);
+    EXPECT_EQ(worldState.level, Interstellar);
+    EXPECT_EQ(craft.x, 100);
+    EXPECT_EQ(craft.y, 200);
+    EXPECT_EQ(worldState.changed, 0);
+    EXPECT_EQ(messageLog.lines[1], prefix + row.shown);
+    EXPECT_EQ(messageLog.lines[2], "");
+    EXPECT_LE(messageLog.lines[1].size(), 73u);
+  }
 }
 
 // "/where" tells the path a bookmark would store and offers it for pasting.

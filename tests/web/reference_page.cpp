@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   postKey("q"); // passes the title, as the browser test's key does
   if (startGame({"quorvane"}, stdout, stderr) >= 0) return 1;
   // A place the page cannot read leaves the start view and says so.
-  if (argc > 2 && !(placeIsReadable(argv[2]) && gotoLocation(argv[2], gameLoop.craft, gameLoop.view)))
+  if (argc > 2 && !gotoPlace(argv[2], gameLoop.craft, gameLoop.view))
     addMessage(unreadablePlaceMessage(argv[2]));
   for (int frame = 0; frame < 300; ++frame) {
     advanceHeadlessClock(0.02);

@@ -197,11 +197,11 @@ struct FadeFixture : ::testing::Test {
   void SetUp() override {
     useCodeFont();
     resetStaticTables();
-    transitionMask = nullptr;
-    for (Tile& tile : previousGrid.tiles) tile = Tile(Glyph('A', 255, 255, 255, ""), Glyph(), 0, nullptr);
+    levelBlend.transitionMask = nullptr;
+    for (Tile& tile : levelBlend.previousGrid.tiles) tile = Tile(Glyph('A', 255, 255, 255, ""), Glyph(), 0, nullptr);
     current = uniformGrid(Glyph('B', 0, 0, 255, ""), Glyph(), nullptr);
   }
-  void TearDown() override { transitionMask = nullptr; }
+  void TearDown() override { levelBlend.transitionMask = nullptr; }
 
   // One frame; the centre cell's character as drawn.
   bool frame(bool changed, int* centre = nullptr) {
@@ -214,7 +214,7 @@ struct FadeFixture : ::testing::Test {
 } // namespace
 
 TEST_F(FadeFixture, TwentyFiveBlendedFramesThenThePlainView) {
-  transitionMask = radialMask;
+  levelBlend.transitionMask = radialMask;
   int centre = 0;
   ASSERT_TRUE(frame(true, &centre));
   EXPECT_EQ(fade, 0.96f);
@@ -228,13 +228,13 @@ TEST_F(FadeFixture, TwentyFiveBlendedFramesThenThePlainView) {
   EXPECT_EQ(blended, 25);
   EXPECT_EQ(centre, 'B');
   EXPECT_EQ(colourAt(512, 344), 0xFF0000FFu);
-  EXPECT_EQ(transitionMask, nullptr);
+  EXPECT_EQ(levelBlend.transitionMask, nullptr);
   EXPECT_EQ(fade, 0.0f);
   EXPECT_FALSE(frame(false));
 }
 
 TEST_F(FadeFixture, LastBlendedFrameLooksLikeTheNewView) {
-  transitionMask = inverseRadialMask;
+  levelBlend.transitionMask = inverseRadialMask;
   for (int i = 0; i < 24; ++i) ASSERT_TRUE(frame(i == 0));
   int centre = 0;
   ASSERT_TRUE(frame(false, &centre));
@@ -245,9 +245,9 @@ TEST_F(FadeFixture, LastBlendedFrameLooksLikeTheNewView) {
 }
 
 TEST_F(FadeFixture, ChangeDuringATransitionRestartsIt) {
-  transitionMask = radialMask;
+  levelBlend.transitionMask = radialMask;
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame(i == 0));
-  transitionMask = noiseMask;
+  levelBlend.transitionMask = noiseMask;
   ASSERT_TRUE(frame(true));
   EXPECT_EQ(fade, 0.96f);
   int blended = 1;
@@ -256,15 +256,15 @@ TEST_F(FadeFixture, ChangeDuringATransitionRestartsIt) {
 }
 
 TEST_F(FadeFixture, ChangeWithoutMaskEndsARunningTransition) {
-  transitionMask = radialMask;
+  levelBlend.transitionMask = radialMask;
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(frame(i == 0));
-  transitionMask = nullptr;
+  levelBlend.transitionMask = nullptr;
   int centre = 0;
   EXPECT_FALSE(frame(true, &centre));
   EXPECT_EQ(centre, 'B');
   EXPECT_EQ(fade, 0.0f);
   // A mask set later without a change starts nothing.
-  transitionMask = radialMask;
+  levelBlend.transitionMask = radialMask;
   EXPECT_FALSE(frame(false));
-  EXPECT_EQ(transitionMask, nullptr);
+  EXPECT_EQ(levelBlend.transitionMask, nullptr);
 }

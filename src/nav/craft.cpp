@@ -1,0 +1,6 @@
+// The navigation flags' one definition.
+#include "nav/craft.h"
+
+NavigationFlags navigation;
+
+void resetNavigation() { navigation = NavigationFlags(); }
