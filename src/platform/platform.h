@@ -202,5 +202,5 @@ void markKeyPosted();
 // posted: a full buffer or a screen that eats keys must not lose it.
 bool windowCloseRequested();
 
-// Font: the 256 code page 437 glyphs from the system's console fonts.
-bool loadConsoleFont(std::string& error);
+// Font: the 256 code page 437 glyphs compiled into the program.
+void loadConsoleFont();
