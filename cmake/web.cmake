@@ -99,7 +99,8 @@ target_link_options(quorvane_icons PRIVATE -sNODERAWFS -sENVIRONMENT=node -sALLO
 set_target_properties(quorvane_icons PROPERTIES SUFFIX ".js")
 find_program(NODE node REQUIRED)
 set(site_files ${QUORVANE_SITE}/index.html ${QUORVANE_SITE}/sw.js ${QUORVANE_SITE}/shell.js
-    ${QUORVANE_SITE}/manifest.webmanifest ${QUORVANE_SITE}/icons/quorvane-256.png)
+    ${QUORVANE_SITE}/manifest.webmanifest ${QUORVANE_SITE}/icons/quorvane-256.png
+    ${QUORVANE_SITE}/licence.html)
 set(page_sources index.html shell.js sw.js manifest.webmanifest)
 list(TRANSFORM page_sources PREPEND ${CMAKE_SOURCE_DIR}/web/)
 add_custom_command(OUTPUT ${site_files}
@@ -108,8 +109,9 @@ add_custom_command(OUTPUT ${site_files}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/shell.js ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest
           ${QUORVANE_SITE}
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web -DSITE=${QUORVANE_SITE}
-          -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
-  DEPENDS ${page_sources} ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake quorvane quorvane_icons
+          -DLICENCE=${CMAKE_SOURCE_DIR}/COPYING -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
+  DEPENDS ${page_sources} ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake ${CMAKE_SOURCE_DIR}/COPYING
+          quorvane quorvane_icons
           quorvane_threads ${threads_module})
 add_custom_target(quorvane_site ALL DEPENDS ${site_files})
 
