@@ -28,5 +28,5 @@ web_packages="emscripten nodejs python3 zlib1g-dev libgtest-dev console-data"
 web_test_packages="chromium chromium-driver python3-selenium python3-numpy"
 # Building the Debian package (scripts/package) and checking it (the package
 # stage of scripts/test).
-package_packages="dpkg-dev file"
+package_packages="dpkg-dev debhelper"
 package_test_packages="lintian groff-base man-db appstream desktop-file-utils"
