@@ -323,6 +323,23 @@ void checkBrake(Session& s, const Press& press, const Pixels&) {
   EXPECT_LE(drop, 1.7 * expected + 1.5) << "from " << s.rateBefore << " to " << after;
 }
 
+// Space in flight brakes by 80 cells a second for every second held: a short
+// press only slows the craft down (the manual once called it a dead stop).
+void checkSpaceBrake(Session& s, const Press& press, const Pixels&) {
+  sleepSeconds(0.1);
+  const double expected = 80 * press.holdMs / 1000.0;
+  if (expected > 1.5 * s.rateBefore) {
+    // Long enough to stop, at rest the held Space may go down a level: the
+    // next row's set-up goes home first.
+    EXPECT_TRUE(stoppedFor(s, 0.4)) << "from " << s.rateBefore;
+    return;
+  }
+  double after = rate(s, 0.8), drop = s.rateBefore - after;
+  EXPECT_GT(after, 1) << "a short Space does not stop the craft";
+  EXPECT_GE(drop, 0.3 * expected - 1.5) << "from " << s.rateBefore << " to " << after;
+  EXPECT_LE(drop, 1.7 * expected + 1.5) << "from " << s.rateBefore << " to " << after;
+}
+
 // A turns by pi a second, D the other way; a heading less than 0.2 past a
 // multiple of 45 degrees falls back onto it once the key is let go.
 void checkTurn(Session& s, const Press& press, const Pixels&, double sign) {
@@ -691,6 +708,7 @@ const KeyRow keyRows[] = {
     // flight help
     {"w", "thrust", atRestFreeRunning, checkEngage},
     {"s", "thrust", engageSlowly, checkBrake},
+    {"space", "thrust", engageSlowly, checkSpaceBrake},
     {"a", "flight", faceNorth, turnLeft},
     {"d", "flight", faceNorth, turnRight},
     {"Up", "flight", nullptr, trim<0, -1, false>},
