@@ -102,6 +102,22 @@ TEST(ConsoleFont, CompiledGlyphsAreTheFontFilesTheyCameFrom) {
     }
     EXPECT_EQ(std::memcmp(consoleFontGlyphs[code], expected, 8), 0);
   }
+  // The file's own bytes, gunzipped here rather than by the reader under
+  // test: the PSF1 header, then 256 glyphs of 8 rows.
+  gzFile raw = gzopen((std::string(QUORVANE_FONT_DIR) + "/cp865-8x8.psf.gz").c_str(), "rb");
+  ASSERT_NE(raw, nullptr);
+  Bytes file(4 + 256 * 8);
+  const int got = gzread(raw, file.data(), static_cast<unsigned>(file.size()));
+  gzclose(raw);
+  ASSERT_EQ(got, static_cast<int>(file.size()));
+  ASSERT_EQ(file[0], 0x36);
+  ASSERT_EQ(file[1], 0x04);
+  ASSERT_EQ(file[3], 8);
+  for (int code = 0; code < 256; ++code) {
+    if (code != 155 && code != 157 && code != 175) {
+      EXPECT_EQ(std::memcmp(consoleFontGlyphs[code], &file[4 + code * 8], 8), 0) << code;
+    }
+  }
   uint8_t assembled[256][8];
   std::string error;
   ASSERT_TRUE(assembleConsoleFont({QUORVANE_FONT_DIR}, assembled, error)) << error;
