@@ -421,6 +421,23 @@ void checkAscent(Session& s, const Press&, const Pixels&) {
   EXPECT_EQ(s.coords(), (Cell{4194318, 4194287, true}));
 }
 
+// At rest on the galaxy map, from home one level up.
+void onGalaxyMap(Session& s) {
+  atRestFreeRunning(s);
+  s.timerReady();
+  ASSERT_TRUE(s.game->hold({"ctrl", "x"}, 60));
+  ASSERT_TRUE(s.waitAt({40, 40, true}));
+  s.timerReady();
+}
+
+// The galaxy map is no flight level: W leaves the craft where it is. Home
+// after, as the rows that go down from a star system cell expect.
+void checkNoThrust(Session& s, const Press&, const Pixels&) {
+  sleepSeconds(0.1);
+  EXPECT_TRUE(stoppedFor(s, 0.8));
+  goHome(s);
+}
+
 // Action keys -----------------------------------------------------------------
 
 // K bursts a ring five cells east of the craft, gone after its second.
@@ -762,6 +779,7 @@ const KeyRow keyRows[] = {
     {"d", "thrust", flyNorth, turnRight},
     {"space", "levels", toSystemCell, checkDescent},
     {"ctrl+x", "levels", intoSystem, checkAscent},
+    {"w", "levels", onGalaxyMap, checkNoThrust},
     // bookmarks
     {"1", "recall", nullptr, recalled<1>},
     {"2", "recall", nullptr, recalled<2>},
@@ -798,6 +816,8 @@ const KeyRow keyRows[] = {
     // surface help and build mode
     {"Right", "surface", onSurface, trim<1, 0, false>},
     {"shift+Right", "surface", facingNorthOnSurface, trim<1, 0, true>},
+    {"a", "surface", facingNorthOnSurface, turnLeft},
+    {"d", "surface", facingNorthOnSurface, turnRight},
     {"b", "surface", onSurface, checkBuildMode},
     {"1", "surface", inBuildMode<1>, checkBlock},
     {"2", "surface", inBuildMode<2>, checkBlock},
