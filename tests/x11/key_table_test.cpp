@@ -498,6 +498,19 @@ void checkHelp(Session& s, const Press& press, const Pixels&) {
   EXPECT_FALSE(helpShown(s.shot())) << "the closing key opened it again";
 }
 
+void helpOpen(Session& s) {
+  s.tap("F1");
+  ASSERT_TRUE(s.waitFor(helpShown, 5));
+}
+
+// Escape with the help shown closes the help, and only that.
+void checkEscapeClosesHelp(Session& s, const Press&, const Pixels&) {
+  EXPECT_TRUE(s.waitFor([](const Pixels& p) { return !helpShown(p); }, 5));
+  sleepSeconds(0.5);
+  EXPECT_TRUE(s.game->running()) << "Escape ended the game from the help screen";
+  EXPECT_FALSE(helpShown(s.shot()));
+}
+
 void checkPing(Session& s, const Press&, const Pixels& before) {
   int had = messagesEqual(before, "PING: 0");
   EXPECT_TRUE(s.waitFor([&](const Pixels& p) { return messagesEqual(p, "PING: 0") > had; }, 5));
@@ -807,6 +820,7 @@ const KeyRow keyRows[] = {
     {"F1", "general", nullptr, checkHelp},
     {"F11", "general", nullptr, checkFullscreen},
     {"alt+Return", "general", nullptr, checkFullscreen},
+    {"Escape", "general", helpOpen, checkEscapeClosesHelp},
     // console help
     {"Return", "console", pingTyped, checkEnter},
     {"t", "console", closedConsole, checkConsoleOpens},
