@@ -12,12 +12,15 @@ endfunction()
 
 # One library a layer, in the order given (bottom first); each links the one
 # below it, and so every layer beneath, never one above. app leaves out its
-# main.cpp, which is the program's own.
+# main.cpp, which is the program's own; platform its font reader, which only
+# the build and the tests run (quorvane_font_table below).
 function(quorvane_layers)
   set(below "")
   foreach(layer IN LISTS ARGN)
     if(layer STREQUAL "app")
       quorvane_library(${layer} src/${layer} EXCLUDE main.cpp)
+    elseif(layer STREQUAL "platform")
+      quorvane_library(${layer} src/${layer} EXCLUDE psf.cpp)
     else()
       quorvane_library(${layer} src/${layer})
     endif()
@@ -69,4 +72,41 @@ function(quorvane_test_folder name)
   gtest_discover_tests(test_${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
   quorvane_test_labels(test_${name} "${sources}" ${ARG_LABELS})
+endfunction()
+
+# The font compiled into the platform: quorvane_font_table reads console-data's
+# fonts in QUORVANE_FONT_DIR with the font reader (the library quorvane_psf,
+# linking ZLIB) and writes the glyph table the platform compiles. RUN is what
+# runs the tool (empty: the tool itself); a build given TABLE, a table another
+# build made, compiles that instead.
+function(quorvane_font_table)
+  cmake_parse_arguments(ARG "" "ZLIB;TABLE" "RUN" ${ARGN})
+  add_library(quorvane_psf STATIC ${CMAKE_SOURCE_DIR}/src/platform/psf.cpp)
+  target_include_directories(quorvane_psf PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(quorvane_psf PUBLIC quorvane_base ${ARG_ZLIB})
+  if(ARG_TABLE)
+    target_sources(quorvane_platform PRIVATE ${ARG_TABLE})
+    return()
+  endif()
+  set(fonts "")
+  foreach(font cp865-8x8.psf.gz iso01.f08.psf.gz)
+    if(NOT EXISTS ${QUORVANE_FONT_DIR}/${font})
+      message(FATAL_ERROR "${QUORVANE_FONT_DIR}/${font} is missing: the build compiles the font in "
+                          "from the package console-data (or set QUORVANE_FONT_DIR)")
+    endif()
+    list(APPEND fonts ${QUORVANE_FONT_DIR}/${font})
+  endforeach()
+  add_executable(quorvane_font_table ${CMAKE_SOURCE_DIR}/tools/font_table.cpp)
+  target_link_libraries(quorvane_font_table PRIVATE quorvane_psf)
+  if(NOT ARG_RUN)
+    set(ARG_RUN $<TARGET_FILE:quorvane_font_table>)
+  endif()
+  set(table ${CMAKE_BINARY_DIR}/generated/console_font.cpp)
+  add_custom_command(OUTPUT ${table}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+                     COMMAND ${ARG_RUN} ${QUORVANE_FONT_DIR} ${table}
+                     DEPENDS quorvane_font_table ${fonts} COMMENT "Compiling the console font in")
+  add_custom_target(quorvane_font_table_file DEPENDS ${table})
+  target_sources(quorvane_platform PRIVATE ${table})
+  set(QUORVANE_FONT_TABLE_FILE ${table} PARENT_SCOPE)
 endfunction()

@@ -39,24 +39,26 @@ target_link_libraries(quorvane_platform PUBLIC quorvane_zlib)
 foreach(layer platform noise)
   target_compile_options(quorvane_${layer} PRIVATE -msimd128 -msse2)
 endforeach()
-target_compile_definitions(quorvane_platform PRIVATE QUORVANE_FONT_DIR="")
+# The font table is written by the font tool run under node; the module with
+# threads compiles the one the build without threads wrote.
+set(QUORVANE_FONT_TABLE "" CACHE FILEPATH "A font table another build wrote")
+if(QUORVANE_FONT_TABLE)
+  quorvane_font_table(ZLIB quorvane_zlib TABLE ${QUORVANE_FONT_TABLE})
+else()
+  find_program(NODE node REQUIRED)
+  quorvane_font_table(ZLIB quorvane_zlib
+                      RUN ${NODE} --no-experimental-fetch $<TARGET_FILE:quorvane_font_table>)
+  target_link_options(quorvane_font_table PRIVATE -sNODERAWFS -sENVIRONMENT=node -sEXIT_RUNTIME)
+  set_target_properties(quorvane_font_table PROPERTIES SUFFIX ".js")
+endif()
 quorvane_backend(web)
 if(NOT QUORVANE_WEB_THREADS)
   quorvane_backend(headless) # for the test suites and the icons
 endif()
 
-# The console fonts go into the module where the font loader looks for them.
-set(web_fonts "")
-foreach(font cp865-8x8.psf.gz Uni2-VGA8.psf.gz iso01.f08.psf.gz)
-  if(NOT EXISTS /usr/share/consolefonts/${font})
-    message(FATAL_ERROR "/usr/share/consolefonts/${font} is missing (packages console-data, console-setup-linux)")
-  endif()
-  list(APPEND web_fonts "SHELL:--embed-file /usr/share/consolefonts/${font}@/usr/share/consolefonts/${font}")
-endforeach()
-
 add_executable(quorvane ${CMAKE_SOURCE_DIR}/web/main.cpp)
 target_link_libraries(quorvane PRIVATE quorvane_app quorvane_platform_web)
-target_link_options(quorvane PRIVATE ${web_fonts}
+target_link_options(quorvane PRIVATE
   -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web,worker -sEXIT_RUNTIME=0 -lidbfs.js
   "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/page.js")
@@ -87,7 +89,8 @@ ExternalProject_Add(quorvane_threads
              "-DCMAKE_CXX_FLAGS_RELEASE=${CMAKE_CXX_FLAGS_RELEASE}"
              "-DCMAKE_C_FLAGS_RELEASE=${CMAKE_C_FLAGS_RELEASE}"
              -DQUORVANE_ZLIB_SOURCE=${QUORVANE_ZLIB_SOURCE} -DQUORVANE_SITE=${QUORVANE_SITE}
-             -DQUORVANE_WEB_THREADS=ON -DQUORVANE_TESTS=OFF
+             -DQUORVANE_WEB_THREADS=ON -DQUORVANE_TESTS=OFF -DQUORVANE_FONT_TABLE=${QUORVANE_FONT_TABLE_FILE}
+  DEPENDS quorvane_font_table_file
   INSTALL_COMMAND "" BUILD_ALWAYS ON BUILD_BYPRODUCTS ${threads_module})
 # The craft's icons, drawn by the desktop icons' tool run under node.
 add_executable(quorvane_icons ${CMAKE_SOURCE_DIR}/tools/icons.cpp)
@@ -96,7 +99,8 @@ target_link_options(quorvane_icons PRIVATE -sNODERAWFS -sENVIRONMENT=node -sALLO
 set_target_properties(quorvane_icons PROPERTIES SUFFIX ".js")
 find_program(NODE node REQUIRED)
 set(site_files ${QUORVANE_SITE}/index.html ${QUORVANE_SITE}/sw.js ${QUORVANE_SITE}/shell.js
-    ${QUORVANE_SITE}/manifest.webmanifest ${QUORVANE_SITE}/icons/quorvane-256.png)
+    ${QUORVANE_SITE}/manifest.webmanifest ${QUORVANE_SITE}/icons/quorvane-256.png
+    ${QUORVANE_SITE}/licence.html)
 set(page_sources index.html shell.js sw.js manifest.webmanifest)
 list(TRANSFORM page_sources PREPEND ${CMAKE_SOURCE_DIR}/web/)
 add_custom_command(OUTPUT ${site_files}
@@ -105,8 +109,9 @@ add_custom_command(OUTPUT ${site_files}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/shell.js ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest
           ${QUORVANE_SITE}
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web -DSITE=${QUORVANE_SITE}
-          -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
-  DEPENDS ${page_sources} ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake quorvane quorvane_icons
+          -DLICENCE=${CMAKE_SOURCE_DIR}/COPYING -P ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake
+  DEPENDS ${page_sources} ${CMAKE_SOURCE_DIR}/cmake/web_page.cmake ${CMAKE_SOURCE_DIR}/COPYING
+          quorvane quorvane_icons
           quorvane_threads ${threads_module})
 add_custom_target(quorvane_site ALL DEPENDS ${site_files})
 

@@ -1,7 +1,8 @@
 # Run at build time: writes the site's index.html and sw.js from web/ with
 # the modules' sizes filled in (for the loading bar) and a version naming
-# this build's files (for the service worker's cache). Expects SOURCE (web/)
-# and SITE (the site folder, the module already in it).
+# this build's files (for the service worker's cache), and the licence page.
+# Expects SOURCE (web/), SITE (the site folder, the module already in it) and
+# LICENCE (COPYING).
 file(SIZE "${SITE}/quorvane.wasm" module_bytes)
 file(SIZE "${SITE}/quorvane-threads.wasm" threads_bytes)
 set(version "")
@@ -22,3 +23,19 @@ foreach(name index.html sw.js)
   string(REPLACE "@QUORVANE_SITE_VERSION@" "${version}" text "${text}")
   file(WRITE "${SITE}/${name}" "${text}")
 endforeach()
+# The licence as a page of its own (LICENCE, the source's COPYING), since a
+# host types a file by its extension; index.html links to it.
+file(READ "${LICENCE}" text)
+string(REPLACE "&" "&amp;" text "${text}")
+string(REPLACE "<" "&lt;" text "${text}")
+string(REPLACE ">" "&gt;" text "${text}")
+file(WRITE "${SITE}/licence.html" "<!doctype html>
+<html lang=\"en\">
+<meta charset=\"utf-8\">
+<title>Quorvane: GNU General Public License, version 2 or later</title>
+<p>Quorvane is free software: you can redistribute it and/or modify it under the terms of the
+GNU General Public License as published by the Free Software Foundation, either version 2 of the
+License, or (at your option) any later version.</p>
+<pre>${text}</pre>
+</html>
+")

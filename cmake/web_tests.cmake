@@ -31,8 +31,9 @@ endfunction()
 quorvane_web_test(base LIBS quorvane_base)
 # Node's file layer makes no FIFOs, this build has no threads to race, and
 # there are no other processes whose temporaries could be stale.
-quorvane_web_test(platform LIBS quorvane_platform FILTER
+quorvane_web_test(platform LIBS quorvane_platform quorvane_psf FILTER
   --gtest_filter=-Files.NothingButRegularFilesIsReadWrittenOrReplaced:Files.RacingCreatorsNeverShareAName:Files.StaleTemporariesOfDeadWritersAreRemoved)
+target_compile_definitions(test_platform PRIVATE QUORVANE_FONT_DIR="${QUORVANE_FONT_DIR}")
 quorvane_web_test(noise LIBS quorvane_noise)
 # No threads to intern at once.
 quorvane_web_test(world LIBS quorvane_world FILTER --gtest_filter=-Name.ThreadsInterningAtOnceShareOneText)

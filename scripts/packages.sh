@@ -1,5 +1,5 @@
 # Debian packages the game needs, sourced by scripts/play and scripts/test.
-build_packages="g++ cmake make pkg-config libx11-dev libxext-dev libxrender-dev zlib1g-dev console-data console-setup-linux"
+build_packages="g++ cmake make pkg-config libx11-dev libxext-dev libxrender-dev zlib1g-dev console-data"
 test_packages="libgtest-dev libbenchmark-dev libpng-dev libxfixes-dev xvfb xdotool xclip xsel x11-utils x11-apps desktop-file-utils clang libclang-rt-14-dev groff-base man-db"
 
 # Prints the packages of the list that are not installed.
@@ -24,9 +24,9 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
 }
 # The browser build and its tests (scripts/web, the web stage of scripts/test).
-web_packages="emscripten nodejs python3 zlib1g-dev libgtest-dev console-data console-setup-linux"
+web_packages="emscripten nodejs python3 zlib1g-dev libgtest-dev console-data"
 web_test_packages="chromium chromium-driver python3-selenium python3-numpy"
 # Building the Debian package (scripts/package) and checking it (the package
 # stage of scripts/test).
-package_packages="dpkg-dev file"
+package_packages="dpkg-dev debhelper"
 package_test_packages="lintian groff-base man-db appstream desktop-file-utils"

@@ -25,7 +25,7 @@ for n in 16 32 48 64 128 256; do
 done
 # The manual is compressed and names the prefix it was installed to.
 manual="$scratch/prefix/share/man/man6/quorvane.6.gz"
-gzip -dc "$manual" | grep -qxF ".I \\%$scratch/prefix/share/quorvane/data/server.ini"
+gzip -dc "$manual" | grep -qxF ".I \\%$scratch/prefix/share/quorvane/server.ini"
 test -f "$scratch/prefix/share/metainfo/org.quorvane.quorvane.metainfo.xml"
 status=0
 env -u DISPLAY HOME="$scratch/home" XDG_DATA_HOME= "$scratch/prefix/bin/quorvane" \
@@ -33,9 +33,12 @@ env -u DISPLAY HOME="$scratch/home" XDG_DATA_HOME= "$scratch/prefix/bin/quorvane
 test "$status" -eq 1
 grep -q "cannot open the X display" "$scratch/err"
 cmp "$scratch/home/.local/share/quorvane/data/server.ini" \
-    "$scratch/prefix/share/quorvane/data/server.ini"
+    "$scratch/prefix/share/quorvane/server.ini"
 test -d "$scratch/home/.local/share/quorvane/shots"
-XDG_DATA_HOME="$scratch/xdg" "$scratch/prefix/bin/quorvane" --version | grep -q " 0.4.6$"
+# The launcher starts the game under its own name, not the program's path.
+test "$(XDG_DATA_HOME="$scratch/xdg" "$scratch/prefix/bin/quorvane" --version)" = "quorvane 0.4.6"
+XDG_DATA_HOME="$scratch/xdg" "$scratch/prefix/bin/quorvane" --help | head -n 1 |
+  grep -qxF "Quorvane Drifter Solo Release (quorvane)"
 test -f "$scratch/xdg/quorvane/data/server.ini"
 
 # No HOME, or an empty one: the home comes from the password database, here
@@ -70,4 +73,14 @@ cmake --install "$build" --prefix "$scratch/a b" >/dev/null
 sed -n 's/^Exec=//p' "$scratch/a b/share/applications/quorvane.desktop" | while read -r exec_line; do
   XDG_DATA_HOME="$scratch/xdg2" sh -c "$exec_line --version" | grep -q " 0.4.6$"
 done
+# Installed into the player's own ~/.local, the default settings are not the
+# player's file: the launcher copies them from the place the manual names.
+home="$scratch/local-home"
+cmake --install "$build" --prefix "$home/.local" >/dev/null
+default="$home/.local/share/quorvane/server.ini"
+gzip -dc "$home/.local/share/man/man6/quorvane.6.gz" | grep -qxF ".I \\%$default"
+HOME="$home" XDG_DATA_HOME= "$home/.local/bin/quorvane" --version >/dev/null
+copy="$home/.local/share/quorvane/data/server.ini"
+cmp "$copy" "$default"
+test "$(stat -c %i "$copy")" != "$(stat -c %i "$default")"
 echo "install ok"

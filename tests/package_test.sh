@@ -1,24 +1,29 @@
 #!/bin/sh
 # Checks the Debian package without installing it: lintian finds no error
-# or warning (those that stay are overridden in the package, each with its
-# reason), the control fields and the contents are the expected ones, and the
-# tree unpacked into a scratch root runs its launcher, whose player folder
-# lies outside that tree. Usage: package_test.sh <quorvane_....deb>
+# or warning in the build's .changes (those that stay are overridden in the
+# package, each with its reason), the control fields and the contents are the
+# expected ones, and the tree unpacked into a scratch root runs its launcher,
+# whose player folder lies outside that tree.
+# Usage: package_test.sh <quorvane_....deb>, its .changes beside it.
 set -eu
 deb=$1
+changes=${deb%.deb}.changes
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-lintian --fail-on error,warning "$deb"
+lintian --pedantic --fail-on error,warning "$changes"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 test "$(field Package)" = quorvane
 test "$(field Section)" = games
 test "$(field Architecture)" = "$(dpkg --print-architecture)"
 depends=$(field Depends)
-for p in console-data console-setup-linux libc6 libx11-6 libxext6 libxrender1 zlib1g; do
+for p in libc6 libx11-6 libxext6 libxrender1 zlib1g; do
   case ", $depends," in *", $p "* | *", $p,"*) ;; *) echo "Depends lacks $p: $depends"; exit 1 ;; esac
 done
+# The font is compiled in: no console package, which would touch the
+# console's keyboard on install.
+case "$depends" in *console*) echo "Depends names a console package: $depends"; exit 1 ;; esac
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$' | sort >"$scratch/files"
 {
@@ -49,7 +54,7 @@ grep -q '/usr/share/games/quorvane/server.ini' "$scratch/manual"
 
 find "$root" | sort >"$scratch/before"
 XDG_DATA_HOME="$scratch/xdg" "$root/usr/games/quorvane" --version >"$scratch/version"
-grep -qx "$root/usr/libexec/quorvane/quorvane 0.4.6" "$scratch/version"
+grep -qx "quorvane 0.4.6" "$scratch/version"
 cmp "$scratch/xdg/quorvane/data/server.ini" "$root/usr/share/games/quorvane/server.ini"
 find "$root" | sort | diff "$scratch/before" -
 echo "package ok: $(wc -c <"$deb") bytes, Depends: $depends"

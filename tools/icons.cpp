@@ -36,11 +36,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   usePlatform(headlessBackend());
-  std::string error;
-  if (!loadConsoleFont(error)) {
-    std::fprintf(stderr, "quorvane_icons: %s\n", error.c_str());
-    return 1;
-  }
+  loadConsoleFont();
   for (int size : sizes) {
     std::vector<unsigned char> file;
     const std::string path = std::string(argv[1]) + "/quorvane-" + std::to_string(size) + ".png";

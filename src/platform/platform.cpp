@@ -30,7 +30,7 @@ bool openWindow(const std::string& title, std::string& error) {
     error = "no platform backend was chosen";
     return false;
   }
-  if (!platform.fontLoaded && !loadConsoleFont(error)) return false;
+  if (!platform.fontLoaded) loadConsoleFont();
   if (!platform.backend->open(title, error)) return false;
   platform.open = true;
   platform.title = title;

@@ -217,5 +217,5 @@ bool windowCloseRequested();
 void catchEndSignals();
 bool endSignalled();
 
-// Font: the 256 code page 437 glyphs from the system's console fonts.
-bool loadConsoleFont(std::string& error);
+// Font: the 256 code page 437 glyphs compiled into the program.
+void loadConsoleFont();

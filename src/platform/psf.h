@@ -1,5 +1,6 @@
 // Reading PC screen fonts (PSF1 and PSF2, gzip-compressed or not) and putting
-// the code page 437 font together from the system's console fonts.
+// the code page 437 font together from console fonts. The build runs it to
+// compile the font in; the program itself reads no font.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,8 @@ struct PsfFont {
 bool readPsf(const std::string& path, PsfFont& font, std::string& error);
 int psfGlyphForUnicode(const PsfFont& font, uint32_t codePoint); // -1 when none
 
-// The directories searched, in order.
-std::vector<std::string> consoleFontDirs();
-// Fills glyphs from the fonts found in dirs; leaves it untouched on failure.
+// Fills glyphs from console-data's cp865-8x8 (the layout) and iso01.f08 (the
+// three codes where the layout departs from code page 437), each the first
+// usable copy in dirs, searched in order; leaves glyphs untouched on failure.
 bool assembleConsoleFont(const std::vector<std::string>& dirs, uint8_t (&glyphs)[256][8],
                          std::string& error);

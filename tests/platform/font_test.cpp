@@ -1,5 +1,5 @@
-// The console font: the system's fonts read into code page 437, and the
-// reader's handling of small made-up fonts, broken ones included.
+// The console font: the glyphs compiled in against the fonts they were read
+// from, and the reader's handling of small made-up fonts, broken ones included.
 // Labels: threads
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_font.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/psf.h"
@@ -68,6 +69,13 @@ Bytes unicodeFont() {
   return b;
 }
 
+PsfFont buildFont(const char* file) {
+  PsfFont font;
+  std::string error;
+  EXPECT_TRUE(readPsf(std::string(QUORVANE_FONT_DIR) + "/" + file, font, error)) << error;
+  return font;
+}
+
 bool glyphIs(const uint8_t (&glyphs)[256][8], int code, uint8_t row) {
   for (int r = 0; r < 8; ++r)
     if (glyphs[code][r] != row) return false;
@@ -76,18 +84,58 @@ bool glyphIs(const uint8_t (&glyphs)[256][8], int code, uint8_t row) {
 
 } // namespace
 
+// The program's glyphs are the build machine's cp865-8x8, byte for byte, but
+// at the three codes where that Nordic page departs from code page 437, which
+// come from iso01.f08 by Unicode; the window's font is that table.
+TEST(ConsoleFont, CompiledGlyphsAreTheFontFilesTheyCameFrom) {
+  const PsfFont layout = buildFont("cp865-8x8.psf.gz"), latin1 = buildFont("iso01.f08.psf.gz");
+  ASSERT_GE(layout.glyphCount, 256);
+  ASSERT_EQ(layout.bytesPerGlyph, 8);
+  for (int code = 0; code < 256; ++code) {
+    SCOPED_TRACE(code);
+    const uint8_t* expected = &layout.glyphs[code * 8];
+    if (code == 155 || code == 157 || code == 175) {
+      const int g = psfGlyphForUnicode(latin1, unicodeFromCp437(static_cast<uint8_t>(code)));
+      ASSERT_GE(g, 0);
+      expected = &latin1.glyphs[g * 8];
+      EXPECT_NE(std::memcmp(consoleFontGlyphs[code], &layout.glyphs[code * 8], 8), 0);
+    }
+    EXPECT_EQ(std::memcmp(consoleFontGlyphs[code], expected, 8), 0);
+  }
+  // The file's own bytes, gunzipped here rather than by the reader under
+  // test: the PSF1 header, then 256 glyphs of 8 rows.
+  gzFile raw = gzopen((std::string(QUORVANE_FONT_DIR) + "/cp865-8x8.psf.gz").c_str(), "rb");
+  ASSERT_NE(raw, nullptr);
+  Bytes file(4 + 256 * 8);
+  const int got = gzread(raw, file.data(), static_cast<unsigned>(file.size()));
+  gzclose(raw);
+  ASSERT_EQ(got, static_cast<int>(file.size()));
+  ASSERT_EQ(file[0], 0x36);
+  ASSERT_EQ(file[1], 0x04);
+  ASSERT_EQ(file[3], 8);
+  for (int code = 0; code < 256; ++code) {
+    if (code != 155 && code != 157 && code != 175) {
+      EXPECT_EQ(std::memcmp(consoleFontGlyphs[code], &file[4 + code * 8], 8), 0) << code;
+    }
+  }
+  uint8_t assembled[256][8];
+  std::string error;
+  ASSERT_TRUE(assembleConsoleFont({QUORVANE_FONT_DIR}, assembled, error)) << error;
+  EXPECT_EQ(std::memcmp(assembled, consoleFontGlyphs, sizeof assembled), 0);
+  usePlatform(headlessBackend());
+  ASSERT_TRUE(openWindow("font", error)) << error;
+  EXPECT_TRUE(platform.fontLoaded);
+  EXPECT_EQ(std::memcmp(platform.font, consoleFontGlyphs, sizeof platform.font), 0);
+  closeWindow();
+}
+
 // Each code's glyph is the one console-data's Latin-1 VGA font lists under the
 // code's Unicode character (a second font of the same design with a table).
 TEST(ConsoleFont, CodesMatchTheirUnicodeCharacters) {
   usePlatform(headlessBackend());
-  std::string error;
-  ASSERT_TRUE(loadConsoleFont(error)) << error;
+  loadConsoleFont();
   ASSERT_TRUE(platform.fontLoaded);
-  PsfFont reference;
-  bool found = false;
-  for (const std::string& dir : consoleFontDirs())
-    if (!found) found = readPsf(dir + "/iso01.f08.psf.gz", reference, error);
-  ASSERT_TRUE(found) << error;
+  const PsfFont reference = buildFont("iso01.f08.psf.gz");
   int checked = 0;
   for (int code = 0; code < 256; ++code) {
     int g = psfGlyphForUnicode(reference, unicodeFromCp437(static_cast<uint8_t>(code)));
@@ -106,8 +154,7 @@ TEST(ConsoleFont, CodesMatchTheirUnicodeCharacters) {
 // characters still pin the layout; and every code but the blanks is drawn.
 TEST(ConsoleFont, BlocksAndLinesHaveTheirShapes) {
   usePlatform(headlessBackend());
-  std::string error;
-  ASSERT_TRUE(loadConsoleFont(error)) << error;
+  loadConsoleFont();
   const auto& font = platform.font;
   struct Row {
     int code;
@@ -142,7 +189,7 @@ TEST(ConsoleFont, BlocksAndLinesHaveTheirShapes) {
 TEST(ConsoleFont, TakesTheLayoutAndLooksUpItsExceptionsByUnicode) {
   TempDir dir;
   writeGz(dir.path / "cp865-8x8.psf.gz", layoutFont());
-  writeGz(dir.path / "Uni2-VGA8.psf.gz", unicodeFont());
+  writeGz(dir.path / "iso01.f08.psf.gz", unicodeFont());
   uint8_t glyphs[256][8] = {};
   std::string error;
   ASSERT_TRUE(assembleConsoleFont({"/nonexistent", dir.path.string()}, glyphs, error)) << error;
@@ -173,12 +220,12 @@ TEST(ConsoleFont, BrokenFontsAreSkippedForLaterDirectories) {
               {"8x16 PSF2", tall}};
   TempDir good;
   writeGz(good.path / "cp865-8x8.psf.gz", layoutFont());
-  writeGz(good.path / "Uni2-VGA8.psf.gz", unicodeFont());
+  writeGz(good.path / "iso01.f08.psf.gz", unicodeFont());
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TempDir bad;
     writeGz(bad.path / "cp865-8x8.psf.gz", row.bytes);
-    writeGz(bad.path / "Uni2-VGA8.psf.gz", row.bytes);
+    writeGz(bad.path / "iso01.f08.psf.gz", row.bytes);
     uint8_t glyphs[256][8] = {};
     std::string error;
     EXPECT_TRUE(assembleConsoleFont({bad.path.string(), good.path.string()}, glyphs, error))
@@ -201,7 +248,7 @@ TEST(ConsoleFont, MissingFontsNameTheFilesLookedFor) {
     uint8_t glyphs[256][8] = {};
     std::string error;
     EXPECT_FALSE(assembleConsoleFont({dir}, glyphs, error));
-    for (const char* part : {"cp865-8x8.psf.gz", "Uni2-VGA8.psf.gz", "iso01.f08.psf.gz"})
+    for (const char* part : {"cp865-8x8.psf.gz", "iso01.f08.psf.gz", "console-data"})
       EXPECT_NE(error.find(part), std::string::npos) << error;
     EXPECT_NE(error.find(dir), std::string::npos) << error;
     EXPECT_TRUE(glyphIs(glyphs, 65, 0));

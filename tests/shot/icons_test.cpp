@@ -14,8 +14,7 @@
 
 TEST(DesktopIcons, EachSizeIsTheCraftGlyphScaledByWholeBlocks) {
   usePlatform(headlessBackend());
-  std::string error;
-  ASSERT_TRUE(loadConsoleFont(error)) << error;
+  loadConsoleFont();
   const uint8_t(&glyph)[8] = platform.font[234];
   for (int size : {16, 32, 48, 64, 128, 256}) {
     SCOPED_TRACE(size);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -276,7 +277,9 @@ void checkTrim(Session& s, const Press& press, const Pixels& before, int dx, int
   Cell a = coordsOf(before), b = coordsOf(after);
   ASSERT_TRUE(a.read && b.read);
   long along = (b.x - a.x) * dx + (b.y - a.y) * dy, across = (b.x - a.x) * dy + (b.y - a.y) * dx;
-  EXPECT_GE(along, 0);
+  // A wall may stop a walker; nothing stops a trim in space.
+  const long least = showsCraft(before, '@') ? 0 : std::lround(15 * press.holdMs / 1000.0 * 0.5 - 1.5);
+  EXPECT_GE(along, std::max(0L, least));
   EXPECT_LE(along, std::lround(15 * press.holdMs / 1000.0 * 1.6 + 1.5));
   EXPECT_EQ(across, 0);
   double was = 0, now = 0;
@@ -292,9 +295,13 @@ void trim(Session& s, const Press& p, const Pixels& before) {
   checkTrim(s, p, before, dx, dy, shift);
 }
 
-void checkEngage(Session& s, const Press&, const Pixels&) {
+// W sets off at 15 cells a second and, held, adds 20 for each second; with
+// nothing braking the craft keeps that speed.
+void checkEngage(Session& s, const Press& press, const Pixels&) {
   sleepSeconds(0.1);
-  EXPECT_GT(rate(s, 0.6), 8) << "W engages the thrusters at 15 cells a second and they stay on";
+  const double gain = 20 * press.holdMs / 1000.0, now = rate(s, 0.8);
+  EXPECT_GE(now, 15 + 0.3 * gain - 1.5);
+  EXPECT_LE(now, 15 + 1.7 * gain + 1.5);
 }
 
 // At rest, with the brake the F3 row may have left on turned off.
@@ -321,6 +328,31 @@ void checkBrake(Session& s, const Press& press, const Pixels&) {
   EXPECT_GT(after, 2) << "a short S does not stop the craft";
   EXPECT_GE(drop, 0.3 * expected - 1.5) << "from " << s.rateBefore << " to " << after;
   EXPECT_LE(drop, 1.7 * expected + 1.5) << "from " << s.rateBefore << " to " << after;
+  // Held on, S stops the craft and the main thrusters go off: only then do
+  // the arrows trim.
+  s.game->hold({"s"}, 1500);
+  EXPECT_TRUE(stoppedFor(s, 0.3));
+  Cell at = s.coords();
+  s.game->hold({"Right"}, 400);
+  sleepSeconds(0.2);
+  EXPECT_GE(s.coords().x - at.x, 2) << "the thrusters stayed on";
+}
+
+// Space in flight brakes by 80 cells a second for every second held: a short
+// press only slows the craft down (the manual once called it a dead stop).
+void checkSpaceBrake(Session& s, const Press& press, const Pixels&) {
+  sleepSeconds(0.1);
+  const double expected = 80 * press.holdMs / 1000.0;
+  if (expected > 1.5 * s.rateBefore) {
+    // Long enough to stop, at rest the held Space may go down a level: the
+    // next row's set-up goes home first.
+    EXPECT_TRUE(stoppedFor(s, 0.4)) << "from " << s.rateBefore;
+    return;
+  }
+  double after = rate(s, 0.8), drop = s.rateBefore - after;
+  EXPECT_GT(after, 1) << "a short Space does not stop the craft";
+  EXPECT_GE(drop, 0.3 * expected - 1.5) << "from " << s.rateBefore << " to " << after;
+  EXPECT_LE(drop, 1.7 * expected + 1.5) << "from " << s.rateBefore << " to " << after;
 }
 
 // A turns by pi a second, D the other way; a heading less than 0.2 past a
@@ -335,19 +367,36 @@ void checkTurn(Session& s, const Press& press, const Pixels&, double sign) {
 void turnLeft(Session& s, const Press& p, const Pixels& b) { checkTurn(s, p, b, 1); }
 void turnRight(Session& s, const Press& p, const Pixels& b) { checkTurn(s, p, b, -1); }
 
-// F3 toggles the brake that stops a craft whose W is let go.
+// F3 toggles the brake that slows a craft whose W is let go as S does: 15
+// cells a second go in 0.75 s, over about six cells (one at Space's rate).
 void checkAutoBrake(Session& s, const Press&, const Pixels&) {
   s.autoBrake = !s.autoBrake;
   s.timerReady();
+  Cell from = s.coords();
   s.game->hold({"w"}, 50);
-  sleepSeconds(1.5); // 15 cells a second go in 0.75 s
+  sleepSeconds(1.5);
   EXPECT_EQ(stoppedFor(s, 0.4), s.autoBrake) << (s.autoBrake ? "on" : "off");
+  if (s.autoBrake) {
+    Cell to = s.coords();
+    double run = std::hypot(double(to.x - from.x), double(to.y - from.y));
+    EXPECT_GE(run, 4);
+    EXPECT_LE(run, 11);
+  }
   goHome(s);
 }
 
 bool inSystem(const Cell& c) { return c.read && c.x < 100000 && c.y < 100000; }
 
 void toSystemCell(Session& s) { ASSERT_TRUE(s.recall("8", {4194318, 4194287, true})); }
+
+// Flying north at 15 cells a second, the brake off.
+void flyNorth(Session& s) {
+  atRestFreeRunning(s);
+  s.game->hold({"Up"}, 40);
+  sleepSeconds(0.2);
+  s.game->hold({"w"}, 50);
+  sleepSeconds(0.2);
+}
 
 void intoSystem(Session& s) {
   if (inSystem(s.coords())) return s.timerReady();
@@ -370,6 +419,23 @@ void checkAscent(Session& s, const Press&, const Pixels&) {
   EXPECT_TRUE(s.waitAt({4194318, 4194287, true}));
   sleepSeconds(0.8);
   EXPECT_EQ(s.coords(), (Cell{4194318, 4194287, true}));
+}
+
+// At rest on the galaxy map, from home one level up.
+void onGalaxyMap(Session& s) {
+  atRestFreeRunning(s);
+  s.timerReady();
+  ASSERT_TRUE(s.game->hold({"ctrl", "x"}, 60));
+  ASSERT_TRUE(s.waitAt({40, 40, true}));
+  s.timerReady();
+}
+
+// The galaxy map is no flight level: W leaves the craft where it is. Home
+// after, as the rows that go down from a star system cell expect.
+void checkNoThrust(Session& s, const Press&, const Pixels&) {
+  sleepSeconds(0.1);
+  EXPECT_TRUE(stoppedFor(s, 0.8));
+  goHome(s);
 }
 
 // Action keys -----------------------------------------------------------------
@@ -430,6 +496,19 @@ void checkHelp(Session& s, const Press& press, const Pixels&) {
   EXPECT_TRUE(s.waitFor([](const Pixels& p) { return !helpShown(p); }, 5));
   sleepSeconds(0.3);
   EXPECT_FALSE(helpShown(s.shot())) << "the closing key opened it again";
+}
+
+void helpOpen(Session& s) {
+  s.tap("F1");
+  ASSERT_TRUE(s.waitFor(helpShown, 5));
+}
+
+// Escape with the help shown closes the help, and only that.
+void checkEscapeClosesHelp(Session& s, const Press&, const Pixels&) {
+  EXPECT_TRUE(s.waitFor([](const Pixels& p) { return !helpShown(p); }, 5));
+  sleepSeconds(0.5);
+  EXPECT_TRUE(s.game->running()) << "Escape ended the game from the help screen";
+  EXPECT_FALSE(helpShown(s.shot()));
 }
 
 void checkPing(Session& s, const Press&, const Pixels& before) {
@@ -617,6 +696,12 @@ void onSurface(Session& s) {
   s.timerReady();
 }
 
+void facingNorthOnSurface(Session& s) {
+  onSurface(s);
+  s.game->hold({"Up"}, 40);
+  sleepSeconds(0.2);
+}
+
 // B toggles build mode, where the arrows trim at 3 cells a second, not 15.
 void checkBuildMode(Session& s, const Press&, const Pixels&) {
   s.buildMode = !s.buildMode;
@@ -691,6 +776,7 @@ const KeyRow keyRows[] = {
     // flight help
     {"w", "thrust", atRestFreeRunning, checkEngage},
     {"s", "thrust", engageSlowly, checkBrake},
+    {"space", "thrust", engageSlowly, checkSpaceBrake},
     {"a", "flight", faceNorth, turnLeft},
     {"d", "flight", faceNorth, turnRight},
     {"Up", "flight", nullptr, trim<0, -1, false>},
@@ -702,8 +788,11 @@ const KeyRow keyRows[] = {
     {"shift+Left", "flight", faceNorth, trim<-1, 0, true>},
     {"shift+Right", "flight", faceNorth, trim<1, 0, true>},
     {"F3", "thrust", goHome, checkAutoBrake},
+    {"a", "thrust", flyNorth, turnLeft},
+    {"d", "thrust", flyNorth, turnRight},
     {"space", "levels", toSystemCell, checkDescent},
     {"ctrl+x", "levels", intoSystem, checkAscent},
+    {"w", "levels", onGalaxyMap, checkNoThrust},
     // bookmarks
     {"1", "recall", nullptr, recalled<1>},
     {"2", "recall", nullptr, recalled<2>},
@@ -731,6 +820,7 @@ const KeyRow keyRows[] = {
     {"F1", "general", nullptr, checkHelp},
     {"F11", "general", nullptr, checkFullscreen},
     {"alt+Return", "general", nullptr, checkFullscreen},
+    {"Escape", "general", helpOpen, checkEscapeClosesHelp},
     // console help
     {"Return", "console", pingTyped, checkEnter},
     {"t", "console", closedConsole, checkConsoleOpens},
@@ -739,6 +829,9 @@ const KeyRow keyRows[] = {
     {"BackSpace", "console", nonEmptyLine, checkErase},
     // surface help and build mode
     {"Right", "surface", onSurface, trim<1, 0, false>},
+    {"shift+Right", "surface", facingNorthOnSurface, trim<1, 0, true>},
+    {"a", "surface", facingNorthOnSurface, turnLeft},
+    {"d", "surface", facingNorthOnSurface, turnRight},
     {"b", "surface", onSurface, checkBuildMode},
     {"1", "surface", inBuildMode<1>, checkBlock},
     {"2", "surface", inBuildMode<2>, checkBlock},
