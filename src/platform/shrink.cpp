@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "platform/scaling.h"
 
 namespace {
 
@@ -29,7 +30,12 @@ void planAxis(std::vector<ShrinkSpan>& spans, std::vector<uint32_t>& weights, in
 } // namespace
 
 bool planShrink(ShrinkPlan& plan, int width, int height) {
-  if (width < 1 || width > screenWidth || height < 1 || height > screenHeight) return false;
+  return width <= screenWidth && height <= screenHeight && planResample(plan, width, height);
+}
+
+bool planResample(ShrinkPlan& plan, int width, int height) {
+  if (width < 1 || width > screenWidth * maxScale || height < 1 || height > screenHeight * maxScale)
+    return false;
   plan.width = width;
   plan.height = height;
   plan.weights.clear();
@@ -44,8 +50,13 @@ void shrinkPage(ShrinkPlan& plan, const uint32_t* page, uint8_t* rgba) {
   shrinkRows(plan, page, 0, screenHeight - 1, rgba, outFirst, outLast);
 }
 
-void shrinkRows(ShrinkPlan& plan, const uint32_t* page, int first, int last, uint8_t* rgba, int& outFirst,
-                int& outLast) {
+namespace {
+
+// Sums page rows [first, last] across, then averages down every output row
+// they reach, handing each pixel's channels to store(row, x, r, g, b).
+template <typename Store>
+void resampleWith(ShrinkPlan& plan, const uint32_t* page, int first, int last, int& outFirst, int& outLast,
+                  Store store) {
   const size_t width = static_cast<size_t>(plan.width);
   first = std::max(first, 0), last = std::min(last, screenHeight - 1);
   // Each row's sums reach at most 255 * 1024; a column of them, weighted
@@ -73,15 +84,37 @@ void shrinkRows(ShrinkPlan& plan, const uint32_t* page, int first, int last, uin
     const ShrinkSpan& span = plan.down[static_cast<size_t>(o)];
     if (span.first > last || span.first + span.count <= first) continue;
     outFirst = std::min(outFirst, o), outLast = o;
-    uint8_t* out = rgba + static_cast<size_t>(o) * width * 4;
-    for (size_t x = 0; x < width * 3; ++x) {
-      uint32_t total = 0;
-      for (int32_t k = 0; k < span.count; ++k)
-        total += plan.rowSums[static_cast<size_t>(span.first + k) * width * 3 + x] *
-                 plan.weights[static_cast<size_t>(span.offset + k)];
-      out[0] = static_cast<uint8_t>((total + half) / area);
-      if (x % 3 == 2) out[1] = 0xFF, out += 2;
-      else out += 1;
+    const uint32_t* sums = plan.rowSums.data() + static_cast<size_t>(span.first) * width * 3;
+    const uint32_t* weights = plan.weights.data() + span.offset;
+    for (size_t x = 0; x < width; ++x, sums += 3) {
+      uint32_t r = 0, g = 0, b = 0;
+      for (int32_t k = 0; k < span.count; ++k) {
+        const uint32_t* at = sums + static_cast<size_t>(k) * width * 3;
+        r += at[0] * weights[k], g += at[1] * weights[k], b += at[2] * weights[k];
+      }
+      store(o, x, (r + half) / area, (g + half) / area, (b + half) / area);
     }
   }
+}
+
+} // namespace
+
+void shrinkRows(ShrinkPlan& plan, const uint32_t* page, int first, int last, uint8_t* rgba, int& outFirst,
+                int& outLast) {
+  const size_t width = static_cast<size_t>(plan.width);
+  resampleWith(plan, page, first, last, outFirst, outLast,
+               [rgba, width](int o, size_t x, uint32_t r, uint32_t g, uint32_t b) {
+                 uint8_t* out = rgba + (static_cast<size_t>(o) * width + x) * 4;
+                 out[0] = static_cast<uint8_t>(r), out[1] = static_cast<uint8_t>(g);
+                 out[2] = static_cast<uint8_t>(b), out[3] = 0xFF;
+               });
+}
+
+void resampleRows(ShrinkPlan& plan, const uint32_t* page, int first, int last, uint32_t* pixels,
+                  int& outFirst, int& outLast) {
+  const size_t width = static_cast<size_t>(plan.width);
+  resampleWith(plan, page, first, last, outFirst, outLast,
+               [pixels, width](int o, size_t x, uint32_t r, uint32_t g, uint32_t b) {
+                 pixels[static_cast<size_t>(o) * width + x] = 0xFF000000u | r << 16 | g << 8 | b;
+               });
 }

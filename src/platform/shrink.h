@@ -1,7 +1,10 @@
 // The 1024 x 768 picture shrunk smoothly for a window smaller than it: each
 // output pixel is the average of the page pixels it covers, weighted by the
 // area covered, so every row of every glyph contributes and none is dropped.
-// Integer arithmetic throughout, so the result is the same on every build.
+// The same average enlarges by a fraction: that is each page pixel blown up
+// to the next whole scale and the result averaged down by area, so an edge
+// blends over one output pixel at most and stays crisp. Integer arithmetic
+// throughout, so the result is the same on every build.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,10 @@ struct ShrinkPlan {
 // false (and nothing planned) outside that.
 bool planShrink(ShrinkPlan& plan, int width, int height);
 
+// Plans a resample to width x height, each from 1 up to maxScale times the
+// page's own size; false (and nothing planned) outside that.
+bool planResample(ShrinkPlan& plan, int width, int height);
+
 // The shrunk picture of a 1024 x 768 page of 0xAARRGGBB pixels, as
 // width x height pixels of R, G, B, 255 bytes (a canvas's order).
 void shrinkPage(ShrinkPlan& plan, const uint32_t* page, uint8_t* rgba);
@@ -34,3 +41,8 @@ void shrinkPage(ShrinkPlan& plan, const uint32_t* page, uint8_t* rgba);
 // outFirst > outLast, for an empty range).
 void shrinkRows(ShrinkPlan& plan, const uint32_t* page, int first, int last, uint8_t* rgba, int& outFirst,
                 int& outLast);
+
+// The same for any plan, written as width x height 0xFFRRGGBB pixels (a
+// page's form) into `pixels`.
+void resampleRows(ShrinkPlan& plan, const uint32_t* page, int first, int last, uint32_t* pixels,
+                  int& outFirst, int& outLast);
