@@ -73,6 +73,8 @@ static void appendHelp(const StartupSettings& settings, std::string& out) {
       "\t\tStart in fullscreen (F11 or Alt+Enter toggles it)",
       "\t--max-fps <n>",
       "\t\tDraw at most n frames a second (default: uncapped)",
+      "\t--whole-pixels",
+      "\t\tShow fullscreen at whole scales only instead of filling the screen",
   };
   for (const std::string& line : lines) out += line + "\n";
 }
@@ -148,6 +150,8 @@ int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& 
         return optionError(settings, "--scale takes a whole number from 1 to 8");
     } else if (is(nullptr, "--fullscreen")) {
       settings.fullscreen = true;
+    } else if (is(nullptr, "--whole-pixels")) {
+      settings.wholePixels = true;
     } else if (is(nullptr, "--max-fps")) {
       if (!wholeNumberIn(next(), 1, 100000, settings.maxFps))
         return optionError(settings, "--max-fps takes a whole number from 1 to 100000");
