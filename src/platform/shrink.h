@@ -21,7 +21,20 @@ struct ShrinkPlan {
   int width = 0, height = 0;          // the output; 0 until planned
   std::vector<ShrinkSpan> across, down;
   std::vector<uint32_t> weights;
-  std::vector<uint32_t> rowSums;      // working rows: 768 x width x 3
+  // The same spans padded with zero weights to one even number of taps per
+  // axis, for loops of fixed length: output o weighs page pixels
+  // first[o] .. first[o] + taps - 1 by tapWeights[o * taps ..].
+  struct Taps {
+    int taps = 0;
+    std::vector<int32_t> first;
+    std::vector<int16_t> tapWeights; // each at most 1024
+  } acrossTaps, downTaps;
+  // Page rows summed across, width x 4 lanes each (blue, green, red,
+  // unused), in a ring of downTaps.taps slots: an output row needs that
+  // many, and the next one the same or later ones.
+  std::vector<uint32_t> rowSums;
+  std::vector<int> slotRow;           // the page row a slot holds; -1 for none
+  std::vector<uint32_t> outRow;       // one output row's column sums
 };
 
 // Plans a shrink to width x height, each from 1 up to the page's own size;

@@ -90,9 +90,10 @@ void destroyPlainImage(XImage*& image) {
   image = nullptr;
 }
 
-// One page-form row in the image's pixel format, as image row `row`.
-void packRow(const uint32_t* in, int width, XImage* image, int row) {
-  char* line = image->data + static_cast<size_t>(row) * static_cast<size_t>(image->bytes_per_line);
+// `width` page-form pixels in the image's pixel format, at (x, row) of the image.
+void packRow(const uint32_t* in, int width, XImage* image, int row, int x0 = 0) {
+  char* line = image->data + static_cast<size_t>(row) * static_cast<size_t>(image->bytes_per_line) +
+               static_cast<size_t>(x0) * static_cast<size_t>(image->bits_per_pixel / 8);
   if (x11.direct) {
     std::memcpy(line, in, static_cast<size_t>(width) * 4);
     return;
@@ -117,7 +118,7 @@ void packRow(const uint32_t* in, int width, XImage* image, int row) {
       std::memcpy(line + 4 * x, &value, 4);
     }
   } else {
-    for (int x = 0; x < width; ++x) XPutPixel(image, x, row, pixel(in[x]));
+    for (int x = 0; x < width; ++x) XPutPixel(image, x0 + x, row, pixel(in[x]));
   }
 }
 
@@ -150,12 +151,9 @@ void waitUntilFree(int i) {
 // image that holds its last shown picture.
 void copyChangedCells(const Page& page, XImage* image) {
   const uint32_t* from = page.pixels.data();
-  auto* to = reinterpret_cast<uint32_t*>(image->data);
-  forEachCellRun(page.changed, [from, to](int x, int y, int width) {
-    for (int k = 0; k < 8; ++k) {
-      const size_t at = static_cast<size_t>(y + k) * screenWidth + static_cast<size_t>(x);
-      std::memcpy(to + at, from + at, static_cast<size_t>(width) * 4);
-    }
+  forEachCellRun(page.changed, [from, image](int x, int y, int width) {
+    for (int k = 0; k < 8; ++k)
+      packRow(from + static_cast<size_t>(y + k) * screenWidth + static_cast<size_t>(x), width, image, y + k, x);
   });
 }
 
@@ -168,10 +166,10 @@ void putPage(const Page& page, Drawable target, int x, int y) {
     const int i = twoImages && pageIndex >= 0 ? pageIndex : x11.next;
     waitUntilFree(i);
     x11.image = x11.shared[i];
-    if (x11.direct && pageIndex >= 0 && x11.mirrors[i] == pageIndex) copyChangedCells(page, x11.image);
+    if (pageIndex >= 0 && x11.mirrors[i] == pageIndex) copyChangedCells(page, x11.image);
     else if (x11.direct) std::memcpy(x11.image->data, page.pixels.data(), page.pixels.size() * 4);
     else convertPage(page);
-    x11.mirrors[i] = x11.direct ? pageIndex : -1;
+    x11.mirrors[i] = pageIndex;
     XShmPutImage(d, target, x11.gc, x11.image, 0, 0, x, y, screenWidth, screenHeight, twoImages);
     if (twoImages) {
       x11.busy[i] = true;
@@ -230,6 +228,7 @@ bool prepareBand(int scale) {
 
 void presentBands(const Page& page, const PictureLayout& layout) {
   const int s = layout.scale;
+  x11.mirrors[0] = x11.mirrors[1] = -1; // the shared images miss this showing
   if (!prepareBand(s)) return;
   uint32_t* out = reinterpret_cast<uint32_t*>(x11.band->data);
   for (int row = 0; row < screenHeight; row += bandRows(s)) {
@@ -280,6 +279,7 @@ bool preparePicture(const PictureLayout& layout) {
 
 void presentResampled(const Page& page, const PictureLayout& layout) {
   if (!preparePicture(layout)) return;
+  x11.mirrors[0] = x11.mirrors[1] = -1; // the shared images miss this showing
   int outFirst = layout.height, outLast = -1;
   if (updateMirror(x11.mirror, page)) {
     if (x11.pictureBusy) XSync(x11.display, False); // the server is done reading it
