@@ -243,23 +243,44 @@ TEST(PictureFill, WorkAreaLessPanelAndFrameHoldsTheWholeWindow) {
   endProgram(manager);
 }
 
-// Fullscreen on 1920 x 1080 showed 1024 x 768 in wide black borders.
+// Fullscreen on 1920 x 1080 showed 1024 x 768 in wide black borders. The
+// fill is sharp where no whole scale comes close, a whole scale where one
+// does; --whole-pixels keeps whole scales.
 TEST(PictureFill, FullscreenFillsTheHeightOfAWideScreen) {
-  XvfbServer server({}, "1920x1080x24");
-  REQUIRE_XVFB(server);
-  GameProcess game(server.display());
-  ASSERT_TRUE(playing(game));
-  ASSERT_TRUE(game.sendKey("F11"));
-  ASSERT_TRUE(waitForSize(game, 1920, 1080));
-  sleepSeconds(0.3);
-  const PictureLayout layout = fillPicture(1920, 1080, false);
-  ASSERT_TRUE(layout.resampled);
-  expectShowsPage(game, layout);
-  int w = 0, h = 0;
-  std::vector<uint32_t> full = game.capture(&w, &h);
-  ASSERT_EQ(full.size(), 1920u * 1080u);
-  EXPECT_EQ(full[size_t(540) * 1920 + 239], 0u) << "the margin is black";
-  EXPECT_EQ(full[size_t(540) * 1920 + 1680], 0u);
+  struct Row {
+    const char* screen;
+    int width, height;
+    std::vector<std::string> args;
+    PictureLayout want;
+  } rows[] = {
+      {"1920x1080x24", 1920, 1080, {}, {0, true, 240, 0, 1440, 1080}},
+      {"1920x1080x24", 1920, 1080, {"--whole-pixels"}, {1, false, 448, 156, 1024, 768}},
+      {"2100x1600x24", 2100, 1600, {}, {2, false, 26, 32, 2048, 1536}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.screen) + " " + ::testing::PrintToString(row.args));
+    XvfbServer server({}, row.screen);
+    REQUIRE_XVFB(server);
+    GameProcess game(server.display(), row.args);
+    ASSERT_TRUE(playing(game));
+    ASSERT_TRUE(game.sendKey("F11"));
+    ASSERT_TRUE(waitForSize(game, row.width, row.height)) << "fullscreen is the screen";
+    sleepSeconds(0.3);
+    const PictureLayout layout = fillPicture(row.width, row.height, !row.args.empty());
+    EXPECT_EQ(layout.resampled, row.want.resampled);
+    EXPECT_EQ(layout.scale, row.want.scale);
+    EXPECT_EQ(layout.x, row.want.x);
+    EXPECT_EQ(layout.y, row.want.y);
+    EXPECT_EQ(layout.width, row.want.width);
+    EXPECT_EQ(layout.height, row.want.height);
+    expectShowsPage(game, row.want);
+    int w = 0, h = 0;
+    std::vector<uint32_t> full = game.capture(&w, &h);
+    ASSERT_EQ(full.size(), size_t(row.width) * row.height);
+    const int mid = row.height / 2;
+    EXPECT_EQ(full[size_t(mid) * w + size_t(row.want.x - 1)], 0u) << "the margin is black";
+    EXPECT_EQ(full[size_t(mid) * w + size_t(row.want.x + row.want.width)], 0u);
+  }
 }
 
 // A 16-bit server was refused although it offers a 32-bit visual; one with
