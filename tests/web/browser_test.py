@@ -62,21 +62,23 @@ def differing_pixels(a, b, ignore=CLOCK_READOUTS):
     return count
 
 
-def shrunk(page, width, height):
-    """The page shrunk as the game shrinks it for a small window: each pixel
-    the area-weighted mean of the page pixels it covers, rounded half up."""
+def shrunk(page, width, height, blown=1):
+    """The page resampled as the game resamples it for its canvas: each page
+    pixel blown up `blown` times, then each canvas pixel the area-weighted
+    mean of the blown-up pixels it covers, rounded half up."""
     def weights(size, out):
-        edges_in = numpy.arange(size + 1, dtype=numpy.int64) * out
-        edges_out = numpy.arange(out + 1, dtype=numpy.int64) * size
+        edges_in = numpy.arange(size * blown + 1, dtype=numpy.int64) * out
+        edges_out = numpy.arange(out + 1, dtype=numpy.int64) * size * blown
         lo = numpy.maximum.outer(edges_out[:-1], edges_in[:-1])
         hi = numpy.minimum.outer(edges_out[1:], edges_in[1:])
-        return numpy.maximum(hi - lo, 0)
+        return numpy.maximum(hi - lo, 0).reshape(out, size, blown).sum(axis=2)
     pixels = numpy.frombuffer(page, dtype=numpy.uint8).reshape(HEIGHT, WIDTH, 4)[:, :, :3].astype(numpy.int64)
     across, down = weights(WIDTH, width), weights(HEIGHT, height)
+    area = WIDTH * HEIGHT * blown * blown
     out = numpy.empty((height, width, 4), dtype=numpy.uint8)
     for c in range(3):
         total = down @ (pixels[:, :, c] @ across.T)
-        out[:, :, c] = (total + WIDTH * HEIGHT // 2) // (WIDTH * HEIGHT)
+        out[:, :, c] = (total + area // 2) // area
     out[:, :, 3] = 255
     return out
 
@@ -151,8 +153,10 @@ class BrowserTest(unittest.TestCase):
         os.mkdir(cls.downloads)
         options = webdriver.ChromeOptions()
         options.binary_location = '/usr/bin/chromium'
+        # A window whose stage (about 1280 x 784 inside the browser's frame) the
+        # 1x picture covers over 90 % of, so the canvas is the page itself.
         flags = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                 '--disable-component-update', '--disable-sync', '--window-size=1280,1024',
+                 '--disable-component-update', '--disable-sync', '--window-size=1280,950',
                  '--disable-dev-shm-usage',  # containers give /dev/shm a few megabytes
                  '--user-data-dir=' + os.path.join(cls.profile, 'user')]
         if os.geteuid() == 0:
@@ -216,6 +220,25 @@ class BrowserTest(unittest.TestCase):
                 return
             time.sleep(0.25)
         self.fail('%s: %d pixels differ from the native page' % (what, last))
+
+    def assert_canvas_resampled(self, cw, ch, blown=1):
+        """The canvas settles to the start page resampled to cw x ch, outside
+        the clock readouts' pixels."""
+        expected = shrunk(self.start_page, cw, ch, blown)
+        scale = cw / WIDTH
+        readouts = [(int(x1 * scale) - 1, int(y1 * scale) - 1, int(x2 * scale) + 2, int(y2 * scale) + 2)
+                    for x1, y1, x2, y2 in CLOCK_READOUTS]
+        lit = numpy.zeros((ch, cw), dtype=bool)
+        for x1, y1, x2, y2 in readouts:
+            lit[max(y1, 0):y2, max(x1, 0):x2] = True
+        deadline, differing = time.monotonic() + 20, None
+        while time.monotonic() < deadline:
+            picture = numpy.frombuffer(self.canvas(cw, ch), dtype=numpy.uint8).reshape(ch, cw, 4)
+            differing = int(((picture[:, :, :3] != expected[:, :, :3]).any(axis=2) & ~lit).sum())
+            if differing == 0:
+                break
+            time.sleep(0.25)
+        self.assertEqual(differing, 0, 'pixels differ from the native page resampled alike')
 
     def press(self, *keys, hold=0.3):
         """Keys held together for a few frames: the game polls held keys once a frame."""
@@ -375,21 +398,34 @@ class BrowserTest(unittest.TestCase):
                     self.assertLessEqual(cw, width)
                     self.assertGreater(ch, height * 0.9)
                     self.assertLessEqual(abs(cw / ch - WIDTH / HEIGHT), 0.01)
-                    expected = shrunk(self.start_page, cw, ch)
-                    scale = cw / WIDTH
-                    readouts = [(int(x1 * scale) - 1, int(y1 * scale) - 1, int(x2 * scale) + 2, int(y2 * scale) + 2)
-                                for x1, y1, x2, y2 in CLOCK_READOUTS]
-                    lit = numpy.zeros((ch, cw), dtype=bool)
-                    for x1, y1, x2, y2 in readouts:
-                        lit[max(y1, 0):y2, max(x1, 0):x2] = True
-                    deadline, differing = time.monotonic() + 20, None
-                    while time.monotonic() < deadline:
-                        picture = numpy.frombuffer(self.canvas(cw, ch), dtype=numpy.uint8).reshape(ch, cw, 4)
-                        differing = int(((picture[:, :, :3] != expected[:, :, :3]).any(axis=2) & ~lit).sum())
-                        if differing == 0:
-                            break
-                        time.sleep(0.25)
-                    self.assertEqual(differing, 0, 'pixels differ from the native page shrunk alike')
+                    self.assert_canvas_resampled(cw, ch)
+        finally:
+            d.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+
+    def test_wide_windows_fill_the_height_sharp_or_at_a_whole_scale(self):
+        d = self.driver
+        shown = lambda: d.execute_script(
+            'const c = document.getElementById("screen"), r = c.getBoundingClientRect(), s = c.parentElement;'
+            'return [c.width, c.height, r.width, r.height, s.clientWidth, s.clientHeight]')
+        try:
+            # 1920 x 1080: 1x covers well under 90 % of the largest 4 : 3 area,
+            # 2x does not fit, so the canvas is that area, filled sharp.
+            d.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                'width': 1920, 'height': 1080, 'deviceScaleFactor': 1, 'mobile': False})
+            self.open_game()
+            cw, ch, css_width, css_height, stage_width, stage_height = self.wait_until(
+                lambda: shown()[0] > WIDTH and shown(), 'the canvas to fill')
+            k = min(stage_width // 4, stage_height // 3)
+            self.assertEqual((cw, ch), (4 * k, 3 * k))
+            self.assertEqual((css_width, css_height), (cw, ch))
+            self.assertGreater(ch, stage_height - 3, 'fills the height')
+            self.assert_canvas_resampled(cw, ch, blown=2)
+            # A stage where 2x covers over 90 % of it keeps whole pixels.
+            d.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                'width': 2100, 'height': 1650, 'deviceScaleFactor': 1, 'mobile': False})
+            size = self.wait_until(lambda: shown()[0] == WIDTH and shown(), 'the canvas at 2x')
+            self.assertEqual(size[:4], [WIDTH, HEIGHT, 2 * WIDTH, 2 * HEIGHT])
+            self.assert_canvas_becomes(self.start_page, 'start view at 2x')
         finally:
             d.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
 

@@ -133,21 +133,22 @@ void putPicture(const uint8_t* bytes, int width, int height, int first, int rows
 int pageSize() { return shownSize(); }
 #endif
 
-// Only what changed is put, shrunk or not: a laptop's window shrinks every
-// frame, and most frames change a few cells of readouts.
+// Only what changed is put, resampled or not: a laptop's window shrinks
+// every frame, and most frames change a few cells of readouts.
 void webPresent(const Page& page) {
   waitForPictureTaken();
   const int size = pageSize(), width = size / 4096, height = size % 4096;
-  const bool shrunk = width < screenWidth || height < screenHeight;
+  const bool resampled = width != screenWidth || height != screenHeight;
   if (width != shown.width || height != shown.height) {
-    if (shrunk && !planShrink(shown.shrink, width, height)) return;
+    if (resampled && !planResample(shown.shrink, width, height)) return;
+    shown.bytes.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     shown.width = width, shown.height = height;
     shown.picture.pixels.clear();
   }
   const PictureMirror& picture = shown.picture;
   if (!updateMirror(shown.picture, page)) return;
   const int first = picture.firstRow, last = picture.lastRow;
-  if (!shrunk) return putPicture(picture.rgba.data(), screenWidth, screenHeight, first, last - first + 1);
+  if (!resampled) return putPicture(picture.rgba.data(), screenWidth, screenHeight, first, last - first + 1);
   int outFirst = 0, outLast = 0;
   shrinkRows(shown.shrink, page.pixels.data(), first, last, shown.bytes.data(), outFirst, outLast);
   if (outFirst <= outLast) putPicture(shown.bytes.data(), width, height, outFirst, outLast - outFirst + 1);
