@@ -12,6 +12,7 @@ import http.server
 import os
 import re
 import shutil
+import socket
 import struct
 import subprocess
 import sys
@@ -133,6 +134,27 @@ FRAME_LOG = '''
     get() { return this.__module; }});'''
 
 
+def free_port():
+    with socket.socket() as s:
+        s.bind(('127.0.0.1', 0))
+        return s.getsockname()[1]
+
+
+def start_server(site, port=None, log=subprocess.DEVNULL):
+    """The site server on `port`, or a free one; the process and its address."""
+    server = subprocess.Popen([sys.executable, SERVER, site, '--port', str(port or free_port())],
+                              stdout=subprocess.PIPE, stderr=log, text=True)
+    line = server.stdout.readline()
+    assert line.startswith('Open '), 'the server did not start'
+    return server, line.split()[-1]
+
+
+def stop_server(server):
+    server.terminate()
+    server.wait(timeout=10)
+    server.stdout.close()
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -141,9 +163,7 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 class BrowserTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server = subprocess.Popen([sys.executable, SERVER, SITE, '--port', '0'],
-                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        cls.url = cls.server.stdout.readline().split()[-1]
+        cls.server, cls.url = start_server(SITE)
         cls.start_page = reference_page()
         cls.system_page = reference_page(SYSTEM)
         cls.profile = tempfile.mkdtemp(prefix='quorvane-chromium-')
@@ -171,9 +191,7 @@ class BrowserTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.driver.quit()
-        cls.server.terminate()
-        cls.server.wait(timeout=10)
-        cls.server.stdout.close()
+        stop_server(cls.server)
         shutil.rmtree(cls.profile, ignore_errors=True)
 
     # Helpers ---------------------------------------------------------------
@@ -432,9 +450,7 @@ class BrowserTest(unittest.TestCase):
 
     def test_the_site_loads_again_with_the_server_stopped(self):
         # A server of its own, an origin of its own: stopping it leaves the others'.
-        server = subprocess.Popen([sys.executable, SERVER, SITE, '--port', '0'],
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        url = server.stdout.readline().split()[-1]
+        server, url = start_server(SITE)
         d = self.driver
         try:
             d.get(url)
@@ -455,9 +471,7 @@ class BrowserTest(unittest.TestCase):
             self.assertEqual(manifest['errors'], [])
             self.assertIn('icons/quorvane-256.png', manifest['data'])
         finally:
-            server.terminate()
-            server.wait(timeout=10)
-            server.stdout.close()
+            stop_server(server)
         d.get('about:blank')
         d.get(url)
         self.wait_until(lambda: d.title == 'Quorvane Client', 'the game to start with the server stopped')
