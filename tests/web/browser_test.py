@@ -778,6 +778,50 @@ class BrowserTest(unittest.TestCase):
         self.wait_until(lambda: self.hash() == '#' + SYSTEM, 'the jump to the bookmark')
         self.assert_canvas_becomes(self.system_page, 'star system reached by the bookmark')
 
+    def test_two_tabs_store_their_own_slots_and_a_held_lock_refuses_a_store(self):
+        d = self.driver
+        other = '4194318,4194287'  # the system's cell at the interstellar level
+        first_window = d.current_window_handle
+        windows = []
+        try:
+            # Both tabs load the table before either stores.
+            for place in (SYSTEM, other):
+                d.switch_to.new_window('window')
+                windows.append(d.current_window_handle)
+                self.open_game('#' + place)
+                self.wait_until(lambda: self.hash() == '#' + place, 'the place')
+            for window, slot in zip(windows, '34'):
+                d.switch_to.window(window)
+                self.press(Keys.CONTROL, slot)
+                time.sleep(1.5)  # the write-back to the browser's storage is asynchronous
+            # Another tab holds the lock: a store waits a second, then says so.
+            d.switch_to.window(windows[0])
+            d.execute_script("navigator.locks.request('quorvane data/bookmarks.lock', "
+                             "() => new Promise(release => { window.releaseHeld = release; }))")
+            d.switch_to.window(windows[1])
+            self.press(Keys.CONTROL, '5')
+            said = 'Bookmark not saved: Resource temporarily unavailable'
+            self.wait_until(lambda: d.execute_script(HEAP_HAS + 'return has(arguments[0])', said),
+                            'the store refused')
+            d.switch_to.window(windows[0])
+            d.execute_script('window.releaseHeld()')
+            # A third tab has both slots, and nothing in the refused one.
+            d.switch_to.new_window('window')
+            windows.append(d.current_window_handle)
+            self.open_game()
+            self.assert_canvas_becomes(self.start_page, 'start view')
+            for slot, place in [('3', SYSTEM), ('4', other)]:
+                self.press(slot)
+                self.wait_until(lambda: self.hash() == '#' + place, 'the jump to slot ' + slot)
+            self.press('5')
+            time.sleep(1)
+            self.assertEqual(self.hash(), '#' + other)
+        finally:
+            for window in windows:
+                d.switch_to.window(window)
+                d.close()
+            d.switch_to.window(first_window)
+
     def test_console_copies_and_pastes_through_the_browsers_clipboard(self):
         self.open_game()
         self.assert_canvas_becomes(self.start_page, 'start view')
