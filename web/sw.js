@@ -101,7 +101,11 @@ async function answer(event, name) {
     const kept = await caches.open(CACHE).then(cache => cache.match(name));
     return kept ? isolated(kept) : Response.error();
   }
-  if (response.ok && name in FILES) event.waitUntil(keep(name, response.clone()).catch(() => false));
+  if (response.ok && name in FILES) {
+    const copy = response.clone();
+    event.waitUntil(caches.open(CACHE).then(cache => cache.match(name))
+      .then(kept => (kept ? copy.body.cancel() : keep(name, copy))).catch(() => false));
+  }
   return isolated(response);
 }
 

@@ -707,7 +707,20 @@ class BrowserTest(unittest.TestCase):
             ActionChains(d).send_keys('q').perform()
             self.assert_canvas_becomes(self.start_page, 'start view without threads')
             # From the next visit on, the site's service worker adds the headers.
-            d.execute_async_script('navigator.serviceWorker.ready.then(() => arguments[0]())')
+            # Offline, the module with threads was never kept: the one that was runs.
+            self.wait_until(lambda: self.kept_site(OTHER_MODULE), 'the module to be kept')
+            port = server.server_address[1]
+            server.shutdown()
+            server.server_close()
+            d.refresh()
+            self.wait_until(lambda: d.title == 'Quorvane Client', 'the window to open offline')
+            self.assertTrue(d.execute_script('return crossOriginIsolated'))
+            self.assertEqual(self.modules_loaded()[-1], 'quorvane.wasm')  # after the failed one
+            d.find_element('id', 'screen').click()
+            ActionChains(d).send_keys('q').perform()
+            self.assert_canvas_becomes(self.start_page, 'start view offline with the module kept')
+            server = http.server.ThreadingHTTPServer(('127.0.0.1', port), handler)
+            threading.Thread(target=server.serve_forever, daemon=True).start()
             d.refresh()
             self.wait_until(lambda: d.title == 'Quorvane Client', 'the window to open again')
             self.assertTrue(d.execute_script('return crossOriginIsolated'))
