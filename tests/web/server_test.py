@@ -271,7 +271,9 @@ time.sleep(60)
         try:
             self.assertEqual(holder.stdout.readline().strip(), '2000')
             time.sleep(0.5)  # every one accepted and waiting
-            self.assertLess(self.served(port), 1.0)
+            took = self.served(port)
+            print('\na request beside 2000 idle connections: answered in %.3f s' % took, file=sys.stderr)
+            self.assertLess(took, 1.0)
         finally:
             holder.kill()
             holder.communicate(timeout=10)
