@@ -696,7 +696,8 @@ class BrowserTest(unittest.TestCase):
             self.assertEqual(self.modules_loaded(), ['quorvane.wasm'])
             self.assertIn('planets pause', self.shown('quiet'))
             try:
-                for width in [800, 900, 1024, 1366]:
+                # Every 8 px from 800, through the widths where the line wraps.
+                for width in list(range(800, 1601, 8)) + [1920]:
                     with self.subTest(width=width):
                         d.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
                             'width': width, 'height': 700, 'deviceScaleFactor': 1, 'mobile': False})
