@@ -35,6 +35,7 @@
     canvas.style.height = height + 'px';
     canvas.style.left = Math.floor((stage.clientWidth - width) / 2) + 'px';
     canvas.style.top = Math.floor((stage.clientHeight - height) / 2) + 'px';
+    canvas.style.visibility = 'visible';
   }
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
