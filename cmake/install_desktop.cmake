@@ -30,7 +30,8 @@ if(NOT exec MATCHES "^[A-Za-z0-9/._+,:@=%-]+$")
 endif()
 
 file(READ "${QUORVANE_DESKTOP_SOURCE}" entry)
-string(REGEX REPLACE "\nExec=[^\n]*" "\nExec=${exec}" entry "${entry}")
+# Each Exec line (the entry's and its actions') keeps its options.
+string(REPLACE "\nExec=quorvane" "\nExec=${exec}" entry "${entry}")
 # A folder of this run's own, as for the manual page.
 string(RANDOM LENGTH 12 run)
 set(QUORVANE_DESKTOP_WORK "${QUORVANE_DESKTOP_WORK}/${run}")

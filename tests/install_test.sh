@@ -12,7 +12,8 @@ cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 test -x "$scratch/prefix/bin/quorvane"
 entry="$scratch/prefix/share/applications/quorvane.desktop"
 desktop-file-validate "$entry"
-test "$(grep '^Exec=' "$entry")" = "Exec=$scratch/prefix/bin/quorvane"
+test "$(grep '^Exec=' "$entry")" = "Exec=$scratch/prefix/bin/quorvane
+Exec=$scratch/prefix/bin/quorvane --continue"
 test "$(grep '^Icon=' "$entry")" = "Icon=quorvane"
 # Each icon is a PNG of its directory's size: bytes 16..23 are the IHDR's
 # width and height.
@@ -63,8 +64,10 @@ test ! -s "$scratch/out"
 DESTDIR="$scratch/stage" cmake --install "$build" --prefix "/opt/my games" >/dev/null
 staged="$scratch/stage/opt/my games/share/applications/quorvane.desktop"
 desktop-file-validate "$staged"
-test "$(grep '^Exec=' "$staged")" = 'Exec="/opt/my games/bin/quorvane"'
+test "$(grep '^Exec=' "$staged")" = 'Exec="/opt/my games/bin/quorvane"
+Exec="/opt/my games/bin/quorvane" --continue'
 cmake --install "$build" --prefix "$scratch/a b" >/dev/null
-exec_line=$(sed -n 's/^Exec=//p' "$scratch/a b/share/applications/quorvane.desktop")
-XDG_DATA_HOME="$scratch/xdg2" sh -c "$exec_line --version" | grep -q " 0.4.6$"
+sed -n 's/^Exec=//p' "$scratch/a b/share/applications/quorvane.desktop" | while read -r exec_line; do
+  XDG_DATA_HOME="$scratch/xdg2" sh -c "$exec_line --version" | grep -q " 0.4.6$"
+done
 echo "install ok"

@@ -38,7 +38,8 @@ diff "$scratch/expected" "$scratch/files"
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/quorvane.desktop"
-test "$(grep '^Exec=' "$root/usr/share/applications/quorvane.desktop")" = "Exec=/usr/games/quorvane"
+test "$(grep '^Exec=' "$root/usr/share/applications/quorvane.desktop")" = "Exec=/usr/games/quorvane
+Exec=/usr/games/quorvane --continue"
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$root/usr/share/metainfo/org.quorvane.quorvane.metainfo.xml"
 fi

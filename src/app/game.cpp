@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/game_frame.h"
+#include "app/near.h"
 #include "platform/platform.h"
 #include "base/rounding.h"
 #include "app/settings.h"
@@ -22,6 +23,7 @@
 #include "platform/clipboard.h"
 #include "ui/console.h"
 #include "ui/messages.h"
+#include "ui/palette.h"
 #include "ui/screens.h"
 #include "world/tables.h"
 #include "world/transition.h"
@@ -46,6 +48,7 @@ void resetPlay() {
   gameLoop.craft = Ship();
   gameLoop.view = ViewGrid();
   gameLoop.counter = FrameRateCounter();
+  gameLoop.inPlay = false;
   closeFrameLog(gameLoop.frameLog);
 }
 
@@ -72,6 +75,41 @@ static void enterStartLocation() {
   gameLoop.fade = 0;
   const std::string& start = startupSettings.gotoPath;
   gotoLocation(start.empty() ? std::string(startLocationPath) : start, gameLoop.craft, gameLoop.view);
+  gameLoop.inPlay = true;
+}
+
+void rememberPlace(FILE* err) {
+  if (!gameLoop.inPlay) return;
+  const Ship& craft = gameLoop.craft;
+  const std::string text = craftPath(worldState, roundInt(craft.x), roundInt(craft.y)) + "\n";
+  if (int error = replaceFile(lastPlaceFile, text.data(), text.size()))
+    std::fprintf(err, "quorvane: last place not saved: %s: %s\n", lastPlaceFile,
+                 fileErrorText(error).c_str());
+}
+
+std::string lastPlace(FILE* err) {
+  constexpr size_t longest = 4096; // far beyond any path the game writes
+  std::string text, why;
+  if (int error = readSmallFile(lastPlaceFile, longest + 1, text)) {
+    why = fileErrorText(error);
+  } else {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    NearCell cell;
+    if (text.size() > longest) why = "longer than any place";
+    else if (readNearPath(text, cell)) return text;
+    else why = pathRefusal(text);
+  }
+  std::fprintf(err, "quorvane: --continue: %s: %s; starting at the start location\n", lastPlaceFile,
+               why.c_str());
+  return {};
+}
+
+// The display is lost: the last place and the frame log before the shots,
+// which may take the rest of the bound.
+static void endAbruptly() {
+  rememberPlace(stderr);
+  closeFrameLog(gameLoop.frameLog);
+  finishScreenshotsWithinTheBound();
 }
 
 int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
@@ -82,6 +120,7 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   std::fputs(skippedFileNote(startupSettings.configPath, readConfiguration(startupSettings)).c_str(), err);
   std::string text;
   int status = parseCommandLine(startupSettings, args, text);
+  setReadableText(startupSettings.readable);
   std::fputs(text.c_str(), out);
   std::fflush(out);
   if (!startupSettings.optionError.empty())
@@ -91,10 +130,12 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   platform.display.fullscreen = startupSettings.fullscreen;
   platform.display.wholePixels = startupSettings.wholePixels;
   printBanner(startupSettings, out);
+  if (startupSettings.continueGame && startupSettings.gotoPath.empty())
+    startupSettings.gotoPath = lastPlace(err);
   if (!startupSettings.frameLogFile.empty()) openFrameLog(gameLoop.frameLog, startupSettings.frameLogFile, err);
   // Temporary files of writers killed mid-write; ours carry the PID.
   for (const char* directory : {"data", "shots"}) removeStaleTemporaries(directory);
-  platform.beforeAbruptExit = finishScreenshotsWithinTheBound;
+  platform.beforeAbruptExit = endAbruptly;
   std::string error;
   if (!openWindow("Quorvane Client", error)) {
     std::fprintf(err, "quorvane: %s\n", error.c_str());
@@ -103,7 +144,7 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   if (!platform.display.notice.empty()) std::fprintf(err, "quorvane: %s\n", platform.display.notice.c_str());
   createPlanetMapStore();
   showTitleScreen();
-  if (windowCloseRequested()) {
+  if (windowCloseRequested() || endSignalled()) {
     endGame();
     return 0;
   }
@@ -154,7 +195,7 @@ bool runFrame() {
   frameSleep(loop, frameStart);
   // The close request ends the game on every screen; Escape with the help
   // shown only closes the help (its key was taken above).
-  return !(loop.lastKey == "\x1b" || windowCloseRequested());
+  return !(loop.lastKey == "\x1b" || windowCloseRequested() || endSignalled());
 }
 
 // The window goes first: the player has asked to leave and need not watch
@@ -171,11 +212,16 @@ void endGame() {
 int runGame(int argc, char** argv) {
   // Output piped into a program that stops reading must not kill the game.
   std::signal(SIGPIPE, SIG_IGN);
+  // Nor a file-size limit: the write past it fails with EFBIG and is
+  // reported where that file's failures are.
+  std::signal(SIGXFSZ, SIG_IGN);
+  catchEndSignals();
   std::vector<std::string> args(argv, argv + argc);
   int status = startGame(args, stdout, stderr);
   if (status >= 0) return status;
   while (runFrame()) {
   }
+  rememberPlace(stderr);
   endGame();
   return 0;
 }

@@ -21,6 +21,7 @@ struct GameLoop {
   FrameRateCounter counter;
   FrameLog frameLog;
   double nextFrameAt = 0;  // with --max-fps: when the next frame may start
+  bool inPlay = false;     // the craft is placed: from the first frame to the end
 };
 
 extern GameLoop gameLoop;
@@ -35,6 +36,15 @@ void resetGame();
 
 // Where a new game starts: the inter-stellar cell in the middle of space.
 inline constexpr const char* startLocationPath = "4194312,4194292";
+
+// The craft's path at the end of the last game, for --continue.
+inline constexpr const char* lastPlaceFile = "data/last-place";
+// Writes the craft's path there the safe way, once the game is in play; a
+// failure is one line on err.
+void rememberPlace(FILE* err);
+// The path --continue starts at: the one in lastPlaceFile, or "" with one
+// line on err saying why the start location it is.
+std::string lastPlace(FILE* err);
 
 // Start-up steps up to the first frame, on the platform already chosen.
 // Returns -1 to go on into the frame cycle, or the status to exit with

@@ -20,6 +20,7 @@
 #include "base/text_buffer.h"
 #include "ui/console.h"
 #include "ui/messages.h"
+#include "ui/palette.h"
 #include "world/transition.h"
 #include "world/view.h"
 
@@ -108,11 +109,11 @@ void writeCalendar(TextBuffer& out, uint64_t ticks) {
 
 static void drawReadouts(const GameLoop& loop) {
   moveCursor(1, 1);
-  setTextColour(0xFF502828);
+  setTextColour(interfaceColour(ReadoutText));
   printText("FPS: ", false);
   printNumber(framesPerSecond(loop.counter), true);
-  drawPanel(216, 48, 808, 640, 0xFF002030, "");
-  drawPanel(216, 8, 808, 40, 0xFF000060, "Information");
+  drawPanel(216, 48, 808, 640, interfaceColour(ViewPanel), "");
+  drawPanel(216, 8, 808, 40, interfaceColour(InformationPanel), "Information");
   int32_t rx = roundInt(loop.craft.x), ry = roundInt(loop.craft.y);
   TextBuffer coords;
   appendText(coords, "Coords: ");
@@ -125,7 +126,7 @@ static void drawReadouts(const GameLoop& loop) {
   writeCalendar(time, clockTicks());
   drawText(232, 24, time.view());
   drawText(232, 32, "Credits: 0");
-  drawPanel(216, 648, 808, 736, 0xFF400018, "Messages");
+  drawPanel(216, 648, 808, 736, interfaceColour(MessagesPanel), "Messages");
   drawMessages(224, 656, 10);
 }
 

@@ -17,6 +17,21 @@ const char* const starPicture[4] = {
     ". .     .    . * .   +     *    .   ",
 };
 
+// A "name = value" line after the port; spaces and tabs around either part
+// and a carriage return at the end are allowed. Unknown names are left alone.
+static void readSettingLine(StartupSettings& settings, const std::string& line) {
+  const size_t equals = line.find('=');
+  if (equals == std::string::npos) return;
+  auto trimmed = [](std::string text) {
+    const char* space = " \t\r";
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+  };
+  const std::string name = trimmed(line.substr(0, equals)), value = trimmed(line.substr(equals + 1));
+  if (name == "readable" && (value == "0" || value == "1")) settings.readable = value == "1";
+}
+
 int readConfiguration(StartupSettings& settings) {
   std::string text;
   int error = readSmallFile(settings.configPath, settingsFileLimit, text);
@@ -30,6 +45,10 @@ int readConfiguration(StartupSettings& settings) {
   int32_t port = 0;
   file >> port;
   settings.port = port;
+  file.clear();
+  std::string line;
+  std::getline(file, line); // the rest of the port's line
+  while (std::getline(file, line)) readSettingLine(settings, line);
   return 0;
 }
 
@@ -73,6 +92,11 @@ static void appendHelp(const StartupSettings& settings, std::string& out) {
       "\t\tStart in fullscreen (F11 or Alt+Enter toggles it)",
       "\t--max-fps <n>",
       "\t\tDraw at most n frames a second (default: uncapped)",
+      "\t--readable",
+      "\t\tDraw the interface's texts in brighter colours, at 4.5:1 contrast or more",
+      "\t\t(a line readable = 1 in data/server.ini does the same)",
+      "\t--continue",
+      "\t\tStart where the last game ended (data/last-place)",
       "\t--whole-pixels",
       "\t\tShow fullscreen at whole scales only instead of filling the screen",
   };
@@ -148,6 +172,8 @@ int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& 
     } else if (is(nullptr, "--scale")) {
       if (!wholeNumberIn(next(), 1, 8, settings.scale))
         return optionError(settings, "--scale takes a whole number from 1 to 8");
+    } else if (is(nullptr, "--readable")) {
+      settings.readable = true;
     } else if (is(nullptr, "--fullscreen")) {
       settings.fullscreen = true;
     } else if (is(nullptr, "--whole-pixels")) {
@@ -162,6 +188,8 @@ int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& 
         settings.optionError = "--goto: " + pathRefusal(settings.gotoPath);
         return 2;
       }
+    } else if (is(nullptr, "--continue")) {
+      settings.continueGame = true;
     } else if (is(nullptr, "--frame-log")) {
       settings.frameLogFile = next();
     } else if (is("-d", "--no-launcher")) {

@@ -21,6 +21,8 @@ struct StartupSettings {
   bool wholePixels = false; // --whole-pixels: fullscreen at whole scales only
   int maxFps = 0;          // --max-fps: frames a second at most; 0 uncapped
   std::string gotoPath;    // --goto: where the game starts instead of the start location
+  bool readable = false;   // --readable, or "readable = 1" in the settings file
+  bool continueGame = false; // --continue: start where the last game ended, unless --goto
   std::string optionError; // the one line for stderr when parsing returns 2
 };
 

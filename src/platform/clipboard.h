@@ -16,5 +16,20 @@ std::string clipboardGet(int selection);
 // Offers the text up to its first NUL; 1 once the selection holds it, 0 for
 // no text or when it could not be taken.
 int clipboardSet(const std::string& text, int selection);
-// Ends the serving of every offer and forgets the texts.
+// Ends the serving of every offer and any paste under way, and forgets the
+// texts.
 void shutdownClipboard();
+
+// A paste that lets the frames go on: asked for once, then looked at each
+// frame until its answer is in.
+enum class PasteResult : int {
+  NoPaste = 0,  // no paste under way (not None: Xlib takes that name)
+  Waiting = 1,  // asked for, no answer yet
+  Done = 2,     // the text is in (also "" for no owner or a refusal)
+  NoAnswer = 3, // the owner did not answer within the bound: nothing pasted
+};
+inline constexpr int pasteBoundSeconds = 5;
+// Asks for the selection's text; false while another paste is under way.
+bool startPaste(int selection);
+// Waiting until the answer is in, then Done or NoAnswer once, with `text`.
+PasteResult takePaste(std::string& text);

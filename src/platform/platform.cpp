@@ -5,7 +5,10 @@
 #include "platform/clipboard.h"
 #include "platform/draw.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 
 Platform platform;
@@ -151,6 +154,7 @@ FrameInput takeFrameInput() {
     input.key = std::move(platform.keyBuffer.front());
     platform.keyBuffer.pop_front();
   }
+  input.keyPosted = platform.keyPosted;
   // A chord posts no character, but this frame has seen it held: left set,
   // the flag would cut short the pause the chord's own shortcut starts, and
   // the next frame would find the chord still down and act again.
@@ -191,6 +195,28 @@ void markKeyPosted() { platform.keyPosted = true; }
 
 bool windowCloseRequested() { return platform.closeRequested; }
 
+namespace {
+std::atomic<int> endSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+void onEndSignal(int number) { endSignal = number; }
+} // namespace
+
+void catchEndSignals() {
+  struct sigaction action{};
+  action.sa_handler = onEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  // A signal ignored from the start stays ignored: nohup leaves SIGHUP so,
+  // and a game started under it must outlive its terminal.
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old{};
+    if (sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(number, &action, nullptr);
+  }
+}
+
+bool endSignalled() { return endSignal != 0; }
+
 bool takeKeyPosted() {
   if (platform.open) platform.backend->pollEvents();
   bool posted = platform.keyPosted;
@@ -206,6 +232,25 @@ std::string clipboardGet(int selection) {
 
 int clipboardSet(const std::string& text, int selection) {
   return platform.backend ? platform.backend->clipboardSet(text, selection) : 0;
+}
+
+bool startPaste(int selection) {
+  if (!platform.backend) return false;
+  if (platform.backend->pasteStart) return platform.backend->pasteStart(selection);
+  if (platform.pasteReady) return false;
+  platform.pasteText = platform.backend->clipboardGet(selection);
+  platform.pasteReady = true;
+  return true;
+}
+
+PasteResult takePaste(std::string& text) {
+  if (platform.backend && platform.backend->pasteTake)
+    return static_cast<PasteResult>(platform.backend->pasteTake(text));
+  if (!platform.pasteReady) return PasteResult::NoPaste;
+  text = std::move(platform.pasteText);
+  platform.pasteText.clear();
+  platform.pasteReady = false;
+  return PasteResult::Done;
 }
 
 void shutdownClipboard() {

@@ -70,6 +70,10 @@ struct PlatformBackend {
   std::string (*clipboardGet)(int selection);
   int (*clipboardSet)(const std::string& text, int selection);
   void (*clipboardShutdown)();
+  // A paste in the background (PasteResult as int); without them a paste is
+  // clipboardGet, answered at once.
+  bool (*pasteStart)(int selection) = nullptr;
+  int (*pasteTake)(std::string& text) = nullptr;
 };
 
 // Main thread only: every platform call but monotonicWallClock is made from
@@ -111,6 +115,9 @@ struct Platform {
   // Headless clock and clipboard
   double fakeNow = 1.0e9;
   std::string clipboardText[4]; // [selection]: code page 437
+  // A paste of a backend without its own pasteStart: answered at once.
+  bool pasteReady = false;
+  std::string pasteText;
 
   // Run by a backend that must end the process at once (its display is
   // lost), on the thread that ends it: the game's last work, bounded in time.
@@ -173,6 +180,7 @@ void printNumber(long long value, bool endLine); // a space for the sign if >= 0
 struct FrameInput {
   std::bitset<256> heldKeys;
   std::string key; // "" when none waited
+  bool keyPosted = false; // a key came (or a chord was pressed) since the last read
 
   bool held(int scanCode) const {
     return scanCode >= 0 && scanCode < 256 && heldKeys[size_t(scanCode)];
@@ -203,6 +211,13 @@ void markKeyPosted();
 // Whether the close key (the close request, a destroyed window) was ever
 // posted: a full buffer or a screen that eats keys must not lose it.
 bool windowCloseRequested();
+
+// SIGINT, SIGTERM and SIGHUP ask the game to end the way Escape does: the
+// handler only sets a flag that the frame cycle and the title screen read.
+// A second one of the same signal ends the process at once; one ignored
+// when the game starts (SIGHUP under nohup) stays ignored.
+void catchEndSignals();
+bool endSignalled();
 
 // Font: the 256 code page 437 glyphs from the system's console fonts.
 bool loadConsoleFont(std::string& error);

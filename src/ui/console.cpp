@@ -10,6 +10,7 @@
 #include "nav/ship.h"
 #include "platform/clipboard.h"
 #include "ui/messages.h"
+#include "ui/palette.h"
 
 Console console;
 
@@ -18,10 +19,19 @@ namespace {
 // No server in this edition, so nothing ever measures a round trip.
 constexpr double responseTime = 0;
 
-constexpr uint32_t inputColour = 0xFF96FAFAu;
-
+// Each new press of Backspace erases at once and starts the repeat afresh;
+// only holding it waits for the repeat delay.
 void eraseStep(LineEditor& editor, std::string& line, int code, bool backspaceHeld) {
   double now = programClock();
+  const bool pressed = backspaceHeld && !editor.backspaceWasHeld;
+  editor.backspaceWasHeld = backspaceHeld;
+  if (pressed && !line.empty()) {
+    line.pop_back();
+    editor.lastErase = now;
+    editor.repeatDelay = 0.5;
+    editor.repeatCount = 1;
+    return;
+  }
   if (line.empty() || !(now > editor.lastErase + editor.repeatDelay)) return;
   if (code == 8 || backspaceHeld) {
     line.pop_back();
@@ -32,6 +42,17 @@ void eraseStep(LineEditor& editor, std::string& line, int code, bool backspaceHe
     editor.repeatDelay = 0.5;
     editor.repeatCount = 0;
   }
+}
+
+// The cursor stays in view: a line too long for the room up to the screen's
+// right edge shows its end, behind a mark where it is cut.
+std::string visibleLine(const std::string& prompt, const std::string& shown, int x) {
+  constexpr char cutMark = 17; // a left-pointing triangle
+  const size_t room = x < screenWidth ? size_t(screenWidth - x) / 8 : 0;
+  const size_t whole = prompt.size() + shown.size() + 1;
+  if (whole <= room || room < prompt.size() + 3) return prompt + shown + "|";
+  const size_t kept = room - prompt.size() - 2;
+  return prompt + cutMark + shown.substr(shown.size() - kept) + "|";
 }
 
 // Enter: close, then carry out the line if it is a command.
@@ -57,6 +78,33 @@ void confirmLine(Console& console, Ship& craft, ViewGrid& view) {
   // Anything else is chat with no one to hear it: it waits in the line.
 }
 
+void appendLimited(std::string& line, const std::string& text) {
+  line.append(text, 0, consoleLineLimit - std::min(line.size(), consoleLineLimit));
+}
+
+// Once the answer is in: the pasted text, then the keys held back while it
+// was awaited, in order. True when one of them was Enter; the keys after it
+// are dropped, as the console closes there.
+bool landPaste(Console& console) {
+  std::string pasted;
+  const PasteResult result = takePaste(pasted);
+  if (result == PasteResult::Waiting) return false;
+  console.pasting = false;
+  if (result == PasteResult::NoAnswer) addMessage(pasteGaveUpText());
+  std::string& line = console.line;
+  appendLimited(line, pasted);
+  std::vector<std::string> keys = std::move(console.heldBack);
+  console.heldBack.clear();
+  for (const std::string& key : keys) {
+    const int code = key.empty() ? -1 : static_cast<unsigned char>(key[0]);
+    if (code < 0) clipboardSet(line, selectionClipboard);
+    else if (code == '\r') return true;
+    else if (code == 8 && !line.empty()) line.pop_back();
+    else if (code >= 32 && code <= 246) appendLimited(line, key.substr(0, 1));
+  }
+  return false;
+}
+
 } // namespace
 
 void resetConsole() { console = Console(); }
@@ -72,23 +120,39 @@ std::string editLine(LineEditor& editor, const std::string& prompt, int x, int y
   eraseStep(editor, result, code, input.held(KeyBackspace));
 
   std::string shown = mask.empty() ? result : std::string(result.size(), mask[0]);
-  drawText(x, y, prompt + shown + "|", inputColour);
+  drawText(x, y, visibleLine(prompt, shown, x), interfaceColour(ConsoleInput));
   return result;
+}
+
+bool passGate(ShortcutGate& gate, const FrameInput& input, double now) {
+  // A key since the last frame ends the wait, as the held key's own repeat does.
+  if (!(now >= gate.closedUntil || input.keyPosted)) return false;
+  gate.closedUntil = now + shortcutPause;
+  return true;
+}
+
+std::string pasteGaveUpText() {
+  return "Paste gave up: no answer from the clipboard in " + std::to_string(pasteBoundSeconds) +
+         " seconds";
 }
 
 void consoleStep(Console& console, const FrameInput& input, Ship& craft, ViewGrid& view) {
   std::string& line = console.line;
-  line = editLine(console.editor, "> ", 224, 752, line, input, std::string());
-  if (input.held(KeyCtrl) && input.held(KeyV)) {
-    const std::string pasted = clipboardGet(selectionClipboard);
-    line.append(pasted, 0, consoleLineLimit - std::min(line.size(), consoleLineLimit));
-    keySleep(500);
+  const double now = programClock();
+  const bool chordV = input.held(KeyCtrl) && input.held(KeyV);
+  const bool chordC = input.held(KeyCtrl) && input.held(KeyC);
+  if (console.pasting && !input.key.empty()) console.heldBack.push_back(input.key);
+  line = editLine(console.editor, "> ", 224, 752, line, console.pasting ? FrameInput() : input,
+                  std::string());
+  if (chordV && !console.pasting && passGate(console.pasteGate, input, now))
+    console.pasting = startPaste(selectionClipboard);
+  bool enter = false;
+  if (console.pasting) enter = landPaste(console);
+  if (chordC && passGate(console.copyGate, input, now)) {
+    if (console.pasting) console.heldBack.push_back(std::string());
+    else clipboardSet(line, selectionClipboard);
   }
-  if (input.held(KeyCtrl) && input.held(KeyC)) {
-    clipboardSet(line, selectionClipboard);
-    keySleep(500);
-  }
-  if (input.held(KeyEnter)) confirmLine(console, craft, view);
+  if (enter || (!console.pasting && input.held(KeyEnter))) confirmLine(console, craft, view);
 }
 
 void keySleep(int milliseconds) {

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "base/rounding.h"
+#include "ui/palette.h"
 
 MessageLog messageLog;
 
@@ -17,8 +18,6 @@ constexpr char cornerTopLeft = char(201);
 constexpr char cornerTopRight = char(187);
 constexpr char cornerBottomLeft = char(200);
 constexpr char cornerBottomRight = char(188);
-
-uint32_t grey(int32_t v) { return 0xFF000000u + static_cast<uint32_t>(v & 0xFF) * 0x010101u; }
 } // namespace
 
 void resetMessageLog() { messageLog = MessageLog(); }
@@ -35,8 +34,7 @@ void drawMessages(int x, int y, int count) {
     const std::string& line = messageLog.lines[i];
     if (line.empty()) return;
     double w = static_cast<double>(count - i) / count;
-    int32_t g = roundInt(128 * w - 32 * w + 32);
-    drawText(x, y + 8LL * (i - 1), line, grey(g));
+    drawText(x, y + 8LL * (i - 1), line, messageGrey(w));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "noise/random.h"
 #include "nav/world_state.h"
 #include "ui/messages.h"
+#include "ui/palette.h"
 #include "ui/screenshot.h"
 #include "world/tables.h"
 
@@ -24,14 +25,20 @@ constexpr const char* titleBanner[4] = {
 
 constexpr const char* titleNotice = "Press any key to begin your journey";
 
+// A line in a colour of its own, given as printCentred takes it.
+void centred(const char* text, int row, InterfaceColour role) {
+  const uint32_t c = interfaceColour(role);
+  printCentred(text, row, int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF));
+}
+
 void drawTitlePage() {
-  setTextColour(0xFF0000FFu);
+  setTextColour(interfaceColour(TitleBanner));
   for (int i = 0; i < 4; ++i) printCentred(titleBanner[i], 7 + i, -1, -1, -1);
   printCentred("Drifter Solo Release", 11, -1, -1, -1);
   printCentred("Version 0.4.6", 13, -1, -1, -1);
-  printCentred(titleNotice, 95, 24, 24, 24);
+  centred(titleNotice, 95, TitleNotice);
 
-  setTextColour(0xFF808080u);
+  setTextColour(interfaceColour(TitleText));
   printCentred("This is a single-player version of Quorvane, a procedural space exploration game.",
                20, -1, -1, -1);
   printCentred(
@@ -41,39 +48,32 @@ void drawTitlePage() {
       "'DSR' is very limited, it doesn't have the advanced features of the main game and you",
       25, -1, -1, -1);
   printCentred("can only travel and explore the incomplete and buggy universe.", 27, -1, -1, -1);
-  printCentred("Please do NOT judge Quorvane based on this version.", 30, 255, 0, 0);
-  printCentred("Happy testing!", 33, 128, 255, 0);
+  centred("Please do NOT judge Quorvane based on this version.", 30, TitleWarning);
+  centred("Happy testing!", 33, TitleGreeting);
 }
 
 // Help screen ----------------------------------------------------------------
-
-constexpr uint32_t sectionColour = 0xFF004000u;
-constexpr uint32_t groupColour = 0xFF643200u;
-constexpr uint32_t legendColour = 0xFF606000u;
-constexpr uint32_t keyColour = 0xFF000080u;
-constexpr uint32_t descriptionColour = 0xFF402040u;
-constexpr uint32_t symbolColour = 0xFFFFFFFFu;
 
 void blank() { printText("", true); }
 
 // A key name and its description, then the blank line that follows every entry.
 void entry(const char* key, const char* description) {
-  setTextColour(keyColour);
+  setTextColour(interfaceColour(HelpKey));
   printText(key, false);
-  setTextColour(descriptionColour);
+  setTextColour(interfaceColour(HelpDescription));
   printText(description, true);
   blank();
 }
 
-void heading(uint32_t colour, const char* text) {
-  setTextColour(colour);
+void heading(InterfaceColour role, const char* text) {
+  setTextColour(interfaceColour(role));
   blank();
   printText(text, true);
   blank();
 }
 
 void printNavigation(int8_t level) {
-  heading(sectionColour, " NAVIGATION");
+  heading(HelpSection, " NAVIGATION");
   if (level == Surface) {
     entry("\tArrows\t", "Move around");
     entry("\tCtrl+X\t", "Call landing craft - go to higher view level");
@@ -87,23 +87,23 @@ void printNavigation(int8_t level) {
     entry("\tCtrl+X\t\t", "Engage jump drive - go to higher view level");
     entry("\tF3    \t\t", "Toggle auto-breaking (automatically slow down when not accelerating)");
   }
-  heading(groupColour, "\tBookmarks");
+  heading(HelpGroup, "\tBookmarks");
   entry("\tCtrl+1...9\t", "Save location");
   entry("\t1...9     \t", "Go to location");
   if (level == Surface) {
-    heading(sectionColour, " BUILD MODE");
+    heading(HelpSection, " BUILD MODE");
     entry("\tB\t\t", "Switch to build mode");
   }
 }
 
 void printGeneral() {
-  heading(sectionColour, " GENERAL");
+  heading(HelpSection, " GENERAL");
   // Where no shots folder can be opened (the browser), F10 downloads.
   entry("\tF10\t\t",
         shotsHandedOn() ? "Download screenshot as a PNG file" : "Save screenshot to \"shots/\" -folder");
   entry("\tp\t\t", "Get ping info");
   entry("\tF1\t\t", "Show this help screen (content depends on context)");
-  heading(groupColour, "\tConsole");
+  heading(HelpGroup, "\tConsole");
   entry("\tt\t\t", "Open communication console (chat)");
   entry("\tEnter\t\t", "Send message");
   entry("\tCtrl+C\t\t", "Copy text to clipboard");
@@ -123,9 +123,9 @@ void terrainLabel(const char* label, int first, int last) {
 }
 
 void printInterstellarLegend() {
-  setTextColour(symbolColour);
+  setTextColour(interfaceColour(HelpSymbols));
   printText("\t\xF9*\x0F\t\t", false);
-  setTextColour(descriptionColour);
+  setTextColour(interfaceColour(HelpDescription));
   printText("Stars (solar systems)", true);
   blank();
   printText("\t", false);
@@ -136,33 +136,33 @@ void printInterstellarLegend() {
     setTextColour(static_cast<uint32_t>(randomInt(1, 16777215)));
     printText("\xDB", false);
   }
-  setTextColour(descriptionColour);
+  setTextColour(interfaceColour(HelpDescription));
   printText("\tNebulae", true);
   blank();
 }
 
 void printLegend(int8_t level) {
-  heading(legendColour, " LEGEND");
+  heading(HelpLegend, " LEGEND");
   switch (level) {
   case Planet:
   case Surface:
-    setTextColour(descriptionColour);
+    setTextColour(interfaceColour(HelpDescription));
     terrainLabel("Water, lava", 0, 1);
     terrainLabel("Ground and rocks", 2, 10);
     terrainLabel("Hills, mountains", 11, 13);
     terrainLabel("Vegetation", 14, 18);
     break;
   case SolarSystem:
-    setTextColour(descriptionColour);
+    setTextColour(interfaceColour(HelpDescription));
     printText("\tTriangles on the edge of view point to suns and planets.", true);
     break;
   case Interstellar:
     printInterstellarLegend();
     break;
   case GalaxyMap:
-    setTextColour(symbolColour);
+    setTextColour(interfaceColour(HelpSymbols));
     printText("\t\xF9*\t\t", false);
-    setTextColour(descriptionColour);
+    setTextColour(interfaceColour(HelpDescription));
     printText("The Galaxy", true);
     blank();
     break;
@@ -181,7 +181,7 @@ void showTitleScreen() {
     drawTitlePage();
     pauseMs(100);
     page = 1 - page;
-    if (!nextKey().empty()) return;
+    if (!nextKey().empty() || endSignalled()) return;
   }
 }
 

@@ -54,7 +54,7 @@ TEST(CommandLine, HelpTextIsComplete) {
   std::vector<std::string> lines;
   for (size_t p = 0, q; (q = o.out.find('\n', p)) != std::string::npos; p = q + 1)
     lines.push_back(o.out.substr(p, q - p));
-  ASSERT_EQ(lines.size(), 36u);
+  ASSERT_EQ(lines.size(), 41u);
   EXPECT_EQ(lines[1], "(Networking disabled)");
   EXPECT_EQ(lines[2], "Version 0.4.6");
   EXPECT_EQ(lines[8], "\t-s <server_address>, --server <server_address>");
@@ -67,7 +67,9 @@ TEST(CommandLine, HelpTextIsComplete) {
   EXPECT_EQ(lines[28], "\t--scale <1-8>");
   EXPECT_EQ(lines[30], "\t--fullscreen");
   EXPECT_EQ(lines[32], "\t--max-fps <n>");
-  EXPECT_EQ(lines[34], "\t--whole-pixels");
+  EXPECT_EQ(lines[34], "\t--readable");
+  EXPECT_EQ(lines[37], "\t--continue");
+  EXPECT_EQ(lines[39], "\t--whole-pixels");
   EXPECT_EQ(o.out.find("--stars"), std::string::npos);
   EXPECT_EQ(o.out.find("no-launcher"), std::string::npos);
 }
@@ -253,6 +255,54 @@ TEST(Configuration, ReadsAddressLineThenPort) {
     settings.configPath = file.string();
     readConfiguration(settings);
     EXPECT_EQ(settings.serverAddress, row.server);
+    EXPECT_EQ(settings.port, row.port);
+  }
+  fs::remove_all(dir);
+}
+
+TEST(CommandLine, ReadableTakesNoValue) {
+  Outcome off = parse({"--scale", "2"});
+  EXPECT_FALSE(off.settings.readable);
+  Outcome on = parse({"--readable", "--scale", "2"});
+  EXPECT_EQ(on.status, -1);
+  EXPECT_TRUE(on.settings.readable);
+  EXPECT_EQ(on.settings.scale, 2);
+}
+
+// A "readable" line after the port turns readable text on or off; the
+// address and port lines never do, and other names and values change nothing.
+TEST(Configuration, ReadableLineAfterThePort) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("quorvane-readable-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  struct Row {
+    const char* name;
+    std::string content;
+    bool before, readable;
+    int32_t port;
+  };
+  const Row rows[] = {
+      {"on", "host\n11000\nreadable = 1\n", false, true, 11000},
+      {"no spaces, no line end", "host\n11000\nreadable=1", false, true, 11000},
+      {"tabs and crlf", "host\r\n11000\r\n\treadable\t=\t1 \r\n", false, true, 11000},
+      {"later line", "host\n11000\n# note\nother = 3\nreadable = 1\n", false, true, 11000},
+      {"off again", "host\n11000\nreadable = 1\nreadable = 0\n", true, false, 11000},
+      {"as the address", "readable = 1\n11000\n", false, false, 11000},
+      {"as the port", "host\nreadable = 1\n", false, false, 0},
+      {"on the port's line", "host\n11000 readable = 1\n", false, false, 11000},
+      {"other value", "host\n11000\nreadable = yes\n", false, false, 11000},
+      {"other value keeps on", "host\n11000\nreadable = 2\n", true, true, 11000},
+      {"other name", "host\n11000\nreadables = 1\n", false, false, 11000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::path file = dir / "server.ini";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << row.content;
+    StartupSettings settings;
+    settings.readable = row.before;
+    settings.configPath = file.string();
+    readConfiguration(settings);
+    EXPECT_EQ(settings.readable, row.readable);
     EXPECT_EQ(settings.port, row.port);
   }
   fs::remove_all(dir);

@@ -115,6 +115,52 @@ TEST_F(ConsoleTest, HeldBackspaceRepeatsAfterHalfASecond) {
   }
 }
 
+// Quick taps used to erase one character: the repeat delay also held back
+// fresh presses.
+TEST_F(ConsoleTest, EachNewBackspacePressErasesAtOnce) {
+  std::string line = "abcde";
+  for (const char* after : {"abcd", "abc", "ab"}) {
+    SCOPED_TRACE(after);
+    backspaceHeld = true;
+    line = edit(line, "\b");
+    EXPECT_EQ(line, after);
+    advanceHeadlessClock(0.05);
+    backspaceHeld = false;
+    line = edit(line, "");
+    advanceHeadlessClock(0.05);
+  }
+  backspaceHeld = true; // a fourth press held on: the next erase waits for the delay
+  line = edit(line, "");
+  EXPECT_EQ(line, "a");
+  advanceHeadlessClock(0.3);
+  line = edit(line, "");
+  EXPECT_EQ(line, "a");
+  advanceHeadlessClock(0.21);
+  EXPECT_EQ(edit(line, ""), "");
+}
+
+// A line longer than the room up to the screen's edge ran off it, cursor and
+// all; its end stays in view behind a mark (17) where it is cut.
+TEST_F(ConsoleTest, ALongLineShowsItsEndAndTheCursor) {
+  std::string digits;
+  for (int i = 0; i < 200; ++i) digits += char('0' + i % 10);
+  struct Row {
+    size_t length;
+    std::string shown;
+  };
+  const Row rows[] = {
+      {97, "> " + digits.substr(0, 97) + "|"},
+      {98, "> \x11" + digits.substr(2, 96) + "|"},
+      {200, "> \x11" + digits.substr(104) + "|"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.length);
+    const std::string line = digits.substr(0, row.length);
+    EXPECT_EQ(edit(line, ""), line);
+    EXPECT_EQ(readRow(inputRow), std::string(inputColumn - 1, ' ') + row.shown);
+  }
+}
+
 TEST_F(ConsoleTest, BackspaceCharacterErasesAndIsLostDuringTheDelay) {
   std::string line = edit("abc", "\b");
   EXPECT_EQ(line, "ab");
@@ -224,12 +270,126 @@ TEST_F(ConsoleTest, EnterHeldWhileOpeningClosesItAgain) {
   EXPECT_FALSE(console.open);
 }
 
-TEST_F(ConsoleTest, PasteWithNoClipboardAddsNothingAndSleeps) {
+// The shortcut's half-second pause used to stop every frame.
+TEST_F(ConsoleTest, PasteWithNoClipboardAddsNothingAndNeverStops) {
   console.open = true;
   double before = programClock();
   EXPECT_EQ(step("abc", "", {KeyCtrl, KeyV}), "abc");
-  EXPECT_NEAR(programClock() - before, 0.5, 1e-6);
+  EXPECT_EQ(programClock(), before);
   EXPECT_TRUE(console.open);
+}
+
+// A held Ctrl+V or Ctrl+C acts once, then again after half a second or once
+// a new key has come; the frames between run on without waiting.
+TEST_F(ConsoleTest, HeldShortcutsActOnceAPauseWhileTheFramesGoOn) {
+  struct Frame {
+    double advance;
+    bool keyPosted;
+    const char* line; // after Ctrl+V held, each paste adding "p"
+    bool copied;      // whether Ctrl+C held next offered the line
+  };
+  const Frame frames[] = {
+      {0, false, "xp", true},     {0.2, false, "xp", false},  {0.29, false, "xp", false},
+      {0.02, false, "xpp", true}, {0.1, true, "xppp", true},  {0.1, false, "xppp", false},
+  };
+  console.open = true;
+  auto frame = [&](std::initializer_list<int> held, bool keyPosted) {
+    FrameInput input = frameInput(held);
+    input.keyPosted = keyPosted;
+    consoleStep(console, input, craft, *view);
+  };
+  console.line = "x";
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.line);
+    advanceHeadlessClock(f.advance);
+    const double before = programClock();
+    platform.clipboardText[selectionClipboard] = "p";
+    frame({KeyCtrl, KeyV}, f.keyPosted);
+    EXPECT_EQ(console.line, f.line);
+    frame({KeyCtrl, KeyC}, f.keyPosted);
+    EXPECT_EQ(platform.clipboardText[selectionClipboard], f.copied ? f.line : "p");
+    EXPECT_EQ(programClock(), before);
+  }
+}
+
+// A paste whose answer the test gives when it likes.
+struct SlowPaste {
+  bool asked = false, answered = false, noAnswer = false;
+  std::string text;
+} slowPaste;
+bool slowPasteStart(int) {
+  if (slowPaste.asked) return false;
+  slowPaste.asked = true;
+  return true;
+}
+int slowPasteTake(std::string& text) {
+  if (!slowPaste.asked) return int(PasteResult::NoPaste);
+  if (!slowPaste.answered) return int(PasteResult::Waiting);
+  slowPaste.asked = slowPaste.answered = false;
+  text = slowPaste.text;
+  return int(slowPaste.noAnswer ? PasteResult::NoAnswer : PasteResult::Done);
+}
+
+struct ConsolePasteTest : ConsoleTest {
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    static PlatformBackend slow = headlessBackend();
+    slow.pasteStart = slowPasteStart;
+    slow.pasteTake = slowPasteTake;
+    usePlatform(slow);
+    std::string error;
+    ASSERT_TRUE(openWindow("t", error)) << error;
+    setHeadlessClock(1000.0);
+    slowPaste = SlowPaste();
+    console.open = true;
+  }
+  void TearDown() override { usePlatform(headlessBackend()); }
+
+  // Frames of the typed keys while the paste is awaited ("C" for Ctrl+C),
+  // then the answer and one frame more.
+  void pasteWith(const std::string& start, const std::vector<std::string>& keys,
+                 const std::string& answer, bool noAnswer = false) {
+    console.line = start;
+    consoleStep(console, frameInput({KeyCtrl, KeyV}), craft, *view);
+    ASSERT_TRUE(console.pasting);
+    for (const std::string& key : keys) {
+      advanceHeadlessClock(0.05);
+      clearPage();
+      if (key == "C") consoleStep(console, frameInput({KeyCtrl, KeyC}), craft, *view);
+      else consoleStep(console, frameInput({}, key), craft, *view);
+      ASSERT_EQ(console.line, start) << "changed before the paste was in";
+      EXPECT_EQ(readRow(inputRow), std::string(inputColumn - 1, ' ') + "> " + start + "|");
+    }
+    slowPaste.answered = true;
+    slowPaste.noAnswer = noAnswer;
+    slowPaste.text = answer;
+    consoleStep(console, frameInput({}), craft, *view);
+    EXPECT_FALSE(console.pasting);
+  }
+};
+
+// Before, the paste stopped every frame until the owner answered; keys
+// typed meanwhile now wait, and follow the pasted text in their order.
+TEST_F(ConsolePasteTest, KeysTypedWhileAPasteIsAwaitedFollowIt) {
+  pasteWith("go ", {"1", "2", "\b", "C", "3", "\t"}, "PASTE");
+  EXPECT_EQ(console.line, "go PASTE13");
+  EXPECT_EQ(platform.clipboardText[selectionClipboard], "go PASTE1"); // Ctrl+C where it came
+  EXPECT_TRUE(console.open);
+}
+
+TEST_F(ConsolePasteTest, EnterTypedWhileAPasteIsAwaitedConfirmsTheLineWithIt) {
+  pasteWith("", {"n", "g", "\r", "x"}, "/pi");
+  EXPECT_FALSE(console.open);
+  EXPECT_EQ(console.line, "");
+  EXPECT_EQ(messageLog.lines[1], pingAnswer());
+  EXPECT_EQ(messageLog.lines[2], "");
+}
+
+TEST_F(ConsolePasteTest, APasteWithNoAnswerGivesUpWithAMessage) {
+  pasteWith("ab", {"c"}, "", true);
+  EXPECT_EQ(console.line, "abc");
+  EXPECT_EQ(messageLog.lines[1], pasteGaveUpText());
+  EXPECT_EQ(messageLog.lines[2], "");
 }
 
 // keySleep: a backend whose n-th sleep posts a key.

@@ -59,6 +59,8 @@ const PlatformBackend& headlessWithX11Clipboard() {
     b.clipboardGet = x11ClipboardGet;
     b.clipboardSet = x11ClipboardSet;
     b.clipboardShutdown = x11ClipboardShutdown;
+    b.pasteStart = x11PasteStart;
+    b.pasteTake = x11PasteTake;
     return b;
   }();
   return backend;
@@ -93,9 +95,20 @@ class ConsoleClipboard : public ::testing::Test {
     ASSERT_EQ(clipboardText(), text) << "xclip never took CLIPBOARD";
   }
 
+  // One frame with the keys held, after the shortcuts' pause (the headless
+  // clock stands still otherwise), then frames until a paste is in. No
+  // frame may wait: the clock must not move in any of them.
   std::string step(std::string line, std::initializer_list<int> held) {
+    advanceHeadlessClock(shortcutPause);
+    const double before = programClock();
     console.line = line;
     consoleStep(console, frameInput(held), craft, *view);
+    for (int i = 0; i < 600 && console.pasting; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      consoleStep(console, frameInput({}), craft, *view);
+    }
+    EXPECT_FALSE(console.pasting);
+    EXPECT_EQ(programClock(), before);
     return console.line;
   }
 
@@ -115,9 +128,7 @@ TEST_F(ConsoleClipboard, CtrlCOffersTheLineAndAnEmptyLineKeepsTheOffer) {
 
 TEST_F(ConsoleClipboard, CtrlVAppendsWhatAnotherProgramCopied) {
   offerWithXclip("4194312,4194292");
-  double before = programClock();
   EXPECT_EQ(step("/goto ", {KeyCtrl, KeyV}), "/goto 4194312,4194292");
-  EXPECT_NEAR(programClock() - before, 0.5, 1e-6); // the shortcut's pause
   EXPECT_TRUE(console.open);
 }
 

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -67,6 +68,10 @@ struct Transfer {
   Window requestor = None;
   Atom property = None;
   int chunksSent = 0;
+  // Slow: the request waiting for its answer, and when that is due.
+  bool delayed = false;
+  XSelectionRequestEvent request{};
+  std::chrono::steady_clock::time_point due;
 };
 
 // Answers one request as the mode says; starts `transfer` for the INCR modes.
@@ -74,6 +79,11 @@ void answer(HostileOwner& owner, const XSelectionRequestEvent& request, Transfer
   Display* d = owner.display;
   switch (owner.mode) {
     case HostileMode::Silent:
+      return;
+    case HostileMode::Slow:
+      transfer.delayed = true;
+      transfer.request = request;
+      transfer.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(slowOwnerDelayMs);
       return;
     case HostileMode::WideFormat: {
       long words[4] = {0x41, 0x42, 0x43, 0x44};
@@ -90,7 +100,9 @@ void answer(HostileOwner& owner, const XSelectionRequestEvent& request, Transfer
       XSelectInput(d, request.requestor, PropertyChangeMask);
       XChangeProperty(d, request.requestor, request.property, XInternAtom(d, "INCR", False), 32,
                       PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
-      transfer = {request.requestor, request.property, 0};
+      transfer.requestor = request.requestor;
+      transfer.property = request.property;
+      transfer.chunksSent = 0;
       break;
     }
   }
@@ -115,6 +127,11 @@ bool sendChunk(HostileOwner& owner, Transfer& transfer) {
 void run(HostileOwner& owner) {
   Transfer transfer;
   while (!owner.stop) {
+    if (transfer.delayed && std::chrono::steady_clock::now() >= transfer.due) {
+      writeString(owner.display, transfer.request.requestor, transfer.request.property, owner.bytes);
+      notifyRequestor(owner.display, transfer.request, transfer.request.property);
+      transfer.delayed = false;
+    }
     if (XPending(owner.display) == 0) {
       pollfd p{ConnectionNumber(owner.display), POLLIN, 0};
       poll(&p, 1, 20);

@@ -12,7 +12,10 @@ enum class HostileMode {
   Bytes,         // answers with `bytes` in one STRING property
   VanishMidIncr, // announces an incremental transfer, sends one chunk, disconnects
   Endless,       // an incremental transfer whose chunks never end
+  Slow,          // answers with `bytes` in one STRING property, 2 s after each request
 };
+
+constexpr int slowOwnerDelayMs = 2000;
 
 struct HostileOwner {
   HostileMode mode = HostileMode::Silent;

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,7 @@ struct Spawn {
   std::vector<std::string> argv, env;
   std::string cwd, out = "/dev/null", err = "/dev/null";
   int keepFd = -1; // left open across exec
+  long long fileSizeLimit = -1; // bytes, RLIMIT_FSIZE; -1 leaves it as it is
 };
 
 // Forks and execs in a process group of its own; everything the child needs
@@ -83,6 +85,10 @@ pid_t spawn(const Spawn& s) {
   dup2(out, 1);
   dup2(err, 2);
   if (s.keepFd >= 0) fcntl(s.keepFd, F_SETFD, 0);
+  if (s.fileSizeLimit >= 0) {
+    const rlimit limit{rlim_t(s.fileSizeLimit), rlim_t(s.fileSizeLimit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
   execvpe(argv[0], argv.data(), env.data());
   _exit(127);
 }
@@ -239,7 +245,8 @@ XvfbServer::~XvfbServer() {
 
 // GameProcess --------------------------------------------------------------
 
-GameProcess::GameProcess(const std::string& display, const std::vector<std::string>& args)
+GameProcess::GameProcess(const std::string& display, const std::vector<std::string>& args,
+                         long long fileSizeLimit)
     : display_(display) {
   rootDir_ = makeTempDir("quorvane-game");
   if (rootDir_.empty()) {
@@ -256,15 +263,32 @@ GameProcess::GameProcess(const std::string& display, const std::vector<std::stri
     error_ = "cannot copy data/server.ini: " + ec.message();
     return;
   }
+  start(args, fileSizeLimit);
+}
+
+void GameProcess::start(const std::vector<std::string>& args, long long fileSizeLimit) {
   Spawn s;
   s.argv = {QUORVANE_BINARY};
   s.argv.insert(s.argv.end(), args.begin(), args.end());
-  s.env = environmentWithDisplay(display);
+  s.env = environmentWithDisplay(display_);
   s.cwd = workDir_;
   s.out = rootDir_ + "/stdout.txt";
   s.err = rootDir_ + "/stderr.txt";
+  s.fileSizeLimit = fileSizeLimit;
   pid_ = spawn(s);
   if (pid_ <= 0) error_ = "cannot start " QUORVANE_BINARY;
+}
+
+bool GameProcess::startAgain(const std::string& display, const std::vector<std::string>& args) {
+  if (running()) return false;
+  if (x_) XCloseDisplay(static_cast<Display*>(x_));
+  x_ = nullptr;
+  display_ = display;
+  reaped_ = false;
+  status_ = -1;
+  window_ = 0;
+  start(args, -1);
+  return started();
 }
 
 GameProcess::~GameProcess() {
@@ -337,7 +361,9 @@ bool GameProcess::hold(const std::vector<std::string>& keysyms, int holdMs, bool
   return xdotool(args);
 }
 
-bool GameProcess::type(const std::string& text) { return xdotool({"type", "--delay", "40", text}); }
+bool GameProcess::type(const std::string& text, int delayMs) {
+  return xdotool({"type", "--delay", std::to_string(delayMs), text});
+}
 
 bool GameProcess::passTitle() {
   bool sent = sendKey("space");

@@ -45,10 +45,17 @@ struct XvfbServer {
 // An empty display runs it with DISPLAY unset. The destructor kills it if it
 // still runs and removes the directory.
 struct GameProcess {
-  explicit GameProcess(const std::string& display, const std::vector<std::string>& args = {});
+  // A file-size limit of 0 or more bytes is set in the game's process
+  // (RLIMIT_FSIZE, as `ulimit -f` does).
+  explicit GameProcess(const std::string& display, const std::vector<std::string>& args = {},
+                       long long fileSizeLimit = -1);
   ~GameProcess();
   GameProcess(const GameProcess&) = delete;
   GameProcess& operator=(const GameProcess&) = delete;
+
+  // Once this game has ended: the binary again in the same working
+  // directory (what the last run left in data/ and shots/ kept), on display.
+  bool startAgain(const std::string& display, const std::vector<std::string>& args = {});
 
   bool started() const { return pid_ > 0; }
   const std::string& error() const { return error_; }
@@ -71,7 +78,7 @@ struct GameProcess {
   // reverse order, or the first one (a modifier) first. One xdotool run, so
   // the hold does not include starting a program.
   bool hold(const std::vector<std::string>& keysyms, int holdMs, bool firstUpFirst = false);
-  bool type(const std::string& text); // one key a character, as typed
+  bool type(const std::string& text, int delayMs = 40); // one key a character, as typed
   // Any key for the title screen, then time to leave it.
   bool passTitle();
   // The window manager's close button: a WM_DELETE_WINDOW client message.
@@ -90,6 +97,7 @@ struct GameProcess {
   void kill();
 
  private:
+  void start(const std::vector<std::string>& args, long long fileSizeLimit);
   bool xdotool(const std::vector<std::string>& args);
   void* connection(); // the harness's own Display*, opened on first use
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <future>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -26,7 +27,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int answerWaitMs = 1000;        // for each answer or chunk of a paste
-constexpr int transferLimitMs = 5000;     // for a whole incremental paste
+constexpr int transferLimitMs = 5000;     // for a whole incremental paste, and a whole
+                                          // paste in the background
 constexpr int servePollMs = 100;          // how soon a serving thread sees a stop
 constexpr int startWaitMs = 3000;         // for a new serving thread to own its selection
 constexpr size_t pasteLimit = 64 * 1024;  // bytes kept of a paste
@@ -86,11 +88,13 @@ int millisecondsLeft(Clock::time_point deadline) {
   return static_cast<int>(std::max<long long>(0, left.count()));
 }
 
-// The next event before the deadline; false on time-out or a broken
-// connection. Never blocks in Xlib without a bound.
+bool stopping(); // the bridge is shutting down
+
+// The next event before the deadline; false on time-out, a broken
+// connection or a shutdown. Never blocks in Xlib without a bound.
 bool nextEvent(Connection& c, XEvent& event, Clock::time_point deadline) {
   for (;;) {
-    if (!c.usable()) return false;
+    if (!c.usable() || stopping()) return false;
     if (XPending(c.display) > 0 && !c.broken) {
       XNextEvent(c.display, &event);
       return true;
@@ -99,7 +103,7 @@ bool nextEvent(Connection& c, XEvent& event, Clock::time_point deadline) {
     int left = millisecondsLeft(deadline);
     if (left == 0) return false;
     pollfd wake{ConnectionNumber(c.display), POLLIN, 0};
-    poll(&wake, 1, left);
+    poll(&wake, 1, std::min(left, servePollMs));
   }
 }
 
@@ -140,6 +144,17 @@ struct Server {
   std::atomic<bool> finished{false};
 };
 
+// A paste asked for on a thread of its own, so that no frame waits for the
+// owner. The thread writes `bytes` and `answered`, then sets `finished`; the
+// main thread reads them only after that, and joins it.
+struct PendingPaste {
+  int selection = 0;
+  std::thread thread;
+  std::atomic<bool> finished{false};
+  std::string bytes;
+  bool answered = true; // false: the owner said nothing within the bound
+};
+
 // The bridge's record. The main thread owns it and starts and joins the
 // serving threads; they reach only the fields under `lock`, stopServing and
 // their own Server node.
@@ -147,6 +162,7 @@ struct ClipboardState {
   // Main thread only
   std::optional<std::string> receivedText;
   std::list<Server> servers;  // every thread started and not yet joined
+  std::unique_ptr<PendingPaste> paste; // none when no paste is under way
 
   // Shared with the serving threads, under `lock`
   std::mutex lock;
@@ -159,6 +175,8 @@ struct ClipboardState {
 // (the game window's connection lost, say) does not abort on a joinable
 // thread; the serving threads simply end with it.
 ClipboardState& clip = *new ClipboardState;
+
+bool stopping() { return clip.stopServing; }
 
 void joinFinishedServers() {
   for (auto it = clip.servers.begin(); it != clip.servers.end();) {
@@ -213,7 +231,7 @@ bool appendProperty(Connection& c, Atom property, std::string& out, unsigned lon
 
 // Reads an incremental transfer to its zero-length end: each deletion of the
 // property asks the owner for the next chunk.
-bool readIncremental(Connection& c, Atom property, std::string& out) {
+bool readIncremental(Connection& c, Atom property, std::string& out, bool& answered) {
   Clock::time_point limit = Clock::now() + std::chrono::milliseconds(transferLimitMs);
   for (;;) {
     XDeleteProperty(c.display, c.window, property);
@@ -222,7 +240,10 @@ bool readIncremental(Connection& c, Atom property, std::string& out) {
         std::min(limit, Clock::now() + std::chrono::milliseconds(answerWaitMs));
     XEvent e;
     do {
-      if (!nextEvent(c, e, deadline)) return false;
+      if (!nextEvent(c, e, deadline)) {
+        answered = c.broken;
+        return false;
+      }
     } while (!isPropertyNews(e, c, property));
     unsigned long size = 0;
     if (!appendProperty(c, property, out, size)) return false;
@@ -230,15 +251,21 @@ bool readIncremental(Connection& c, Atom property, std::string& out) {
   }
 }
 
-// Asks the owner for the selection as STRING and reads its answer.
-bool fetchSelection(Connection& c, Atom selection, std::string& out) {
+// Asks the owner for the selection as STRING and reads its answer, waiting
+// at most firstAnswerMs for the first. `answered` turns false when the owner
+// (not the connection) ran out of time.
+bool fetchSelection(Connection& c, Atom selection, std::string& out, int firstAnswerMs,
+                    bool& answered) {
   Atom property = XInternAtom(c.display, propertyName, False);
   XConvertSelection(c.display, selection, XA_STRING, property, c.window, CurrentTime);
   XFlush(c.display);
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(answerWaitMs);
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(firstAnswerMs);
   XEvent e;
   do {
-    if (!nextEvent(c, e, deadline)) return false;
+    if (!nextEvent(c, e, deadline)) {
+      answered = c.broken;
+      return false;
+    }
   } while (e.type != SelectionNotify || e.xselection.requestor != c.window ||
            e.xselection.selection != selection);
   if (e.xselection.property != property) return false;  // refused
@@ -247,7 +274,7 @@ bool fetchSelection(Connection& c, Atom selection, std::string& out) {
   if (!readShape(c, property, shape)) return false;
   bool ok;
   if (shape.type == XInternAtom(c.display, "INCR", False)) {
-    ok = readIncremental(c, property, out);
+    ok = readIncremental(c, property, out, answered);
   } else {
     unsigned long size = 0;
     ok = appendProperty(c, property, out, size);
@@ -326,12 +353,9 @@ void runServer(int selection, std::promise<bool>& owned) {
   closeConnection(c);
 }
 
-}  // namespace
-
-// ---- Interface ------------------------------------------------------------
-
-std::string x11ClipboardGet(int selection) {
-  clip.receivedText.reset();
+// The selection's bytes on a connection of the caller's thread.
+std::string fetchText(int selection, int firstAnswerMs, bool& answered) {
+  answered = true;
   Connection c;
   if (!openConnection(c)) {
     closeConnection(c);
@@ -340,10 +364,56 @@ std::string x11ClipboardGet(int selection) {
   std::string bytes;
   Atom name = selectionAtom(c.display, selection);
   Window owner = XGetSelectionOwner(c.display, name);
-  if (c.usable() && owner != None && !fetchSelection(c, name, bytes)) bytes.clear();
+  if (c.usable() && owner != None && !fetchSelection(c, name, bytes, firstAnswerMs, answered))
+    bytes.clear();
   closeConnection(c);
+  return bytes;
+}
+
+void joinPaste() {
+  if (clip.paste && clip.paste->thread.joinable()) clip.paste->thread.join();
+  clip.paste.reset();
+}
+
+}  // namespace
+
+// ---- Interface ------------------------------------------------------------
+
+std::string x11ClipboardGet(int selection) {
+  clip.receivedText.reset();
+  bool answered = true;
+  const std::string bytes = fetchText(selection, answerWaitMs, answered);
   clip.receivedText = cp437FromPaste(uptoNul(bytes));
   return *clip.receivedText;
+}
+
+bool x11PasteStart(int selection) {
+  if (clip.paste) return false;
+  clip.paste = std::make_unique<PendingPaste>();
+  PendingPaste* paste = clip.paste.get();
+  paste->selection = selection;
+  try {
+    paste->thread = std::thread([paste] {
+      paste->bytes = fetchText(paste->selection, transferLimitMs, paste->answered);
+      paste->finished = true;
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: asked here, bounded all the same.
+    paste->bytes = fetchText(selection, answerWaitMs, paste->answered);
+    paste->finished = true;
+  }
+  return true;
+}
+
+int x11PasteTake(std::string& text) {
+  if (!clip.paste) return int(PasteResult::NoPaste);
+  if (!clip.paste->finished) return int(PasteResult::Waiting);
+  const bool answered = clip.paste->answered;
+  const std::string bytes = std::move(clip.paste->bytes);
+  joinPaste();
+  clip.receivedText = cp437FromPaste(uptoNul(bytes));
+  text = *clip.receivedText;
+  return int(answered ? PasteResult::Done : PasteResult::NoAnswer);
 }
 
 int x11ClipboardSet(const std::string& text, int selection) {
@@ -404,6 +474,7 @@ void x11ClipboardShutdown() {
   for (Server& server : clip.servers)
     if (server.thread.joinable()) server.thread.join();
   clip.servers.clear();
+  joinPaste(); // its waits, too, look at stopServing
   clip.receivedText.reset();
   {
     std::lock_guard<std::mutex> hold(clip.lock);

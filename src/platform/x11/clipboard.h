@@ -15,5 +15,9 @@ int x11ClipboardSet(const std::string& text, int selection);
 // Stops and joins every serving thread within about a second, frees the
 // texts and leaves the bridge as at start-up.
 void x11ClipboardShutdown();
+// The backend's pasteStart and pasteTake: the paste runs on a thread of its
+// own, its first answer awaited for up to 5 s, each further chunk 1 s.
+bool x11PasteStart(int selection);
+int x11PasteTake(std::string& text); // a PasteResult
 bool releaseSelections(); // false when the display cannot be opened
 int clipboardServersRunning(); // serving threads not yet ended

@@ -8,6 +8,18 @@
 
 namespace {
 
+// Set-1 codes of keys the game neither polls nor names elsewhere; they still
+// reach the key buffer, as extended keys or held state.
+constexpr int KeyAlt = 56;
+constexpr int KeyHome = 71;
+constexpr int KeyPageUp = 73;
+constexpr int KeyEnd = 79;
+constexpr int KeyPageDown = 81;
+constexpr int KeyInsert = 82;
+constexpr int KeyDelete = 83;
+constexpr int KeyF11 = 87;
+constexpr int KeyF12 = 88; // the last Linux input code that equals its set-1 code
+
 // Keys with no set-1 code of their own in the X keycode (keycode - 8 is the
 // Linux input code, which equals the set-1 code only for the main block).
 int extendedScanCode(KeySym sym) {
@@ -16,14 +28,14 @@ int extendedScanCode(KeySym sym) {
   case XK_Left: case XK_KP_Left: return KeyLeft;
   case XK_Right: case XK_KP_Right: return KeyRight;
   case XK_Down: case XK_KP_Down: return KeyDown;
-  case XK_Home: case XK_KP_Home: return 71;
-  case XK_Prior: case XK_KP_Prior: return 73;
-  case XK_End: case XK_KP_End: return 79;
-  case XK_Next: case XK_KP_Next: return 81;
-  case XK_Insert: case XK_KP_Insert: return 82;
-  case XK_Delete: case XK_KP_Delete: return 83;
-  case XK_F11: return 87;
-  case XK_F12: return 88;
+  case XK_Home: case XK_KP_Home: return KeyHome;
+  case XK_Prior: case XK_KP_Prior: return KeyPageUp;
+  case XK_End: case XK_KP_End: return KeyEnd;
+  case XK_Next: case XK_KP_Next: return KeyPageDown;
+  case XK_Insert: case XK_KP_Insert: return KeyInsert;
+  case XK_Delete: case XK_KP_Delete: return KeyDelete;
+  case XK_F11: return KeyF11;
+  case XK_F12: return KeyF12;
   default:
     if (sym >= XK_F1 && sym <= XK_F10) return KeyF1 + static_cast<int>(sym - XK_F1);
     return -1;
@@ -37,13 +49,13 @@ int heldScanCode(XKeyEvent& event) {
   case XK_Shift_L: return KeyLeftShift;
   case XK_Shift_R: return KeyRightShift;
   case XK_KP_Enter: return KeyEnter;
-  case XK_Alt_R: return 56;
+  case XK_Alt_R: return KeyAlt;
   default: break;
   }
   int code = extendedScanCode(sym);
   if (code >= 0) return code;
   int inputCode = static_cast<int>(event.keycode) - 8;
-  return inputCode >= 1 && inputCode <= 88 ? inputCode : -1;
+  return inputCode >= 1 && inputCode <= KeyF12 ? inputCode : -1;
 }
 
 // F11 and Alt+Enter toggle fullscreen and never reach the game: an Enter

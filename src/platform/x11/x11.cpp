@@ -167,6 +167,7 @@ const PlatformBackend& x11Backend() {
   static const PlatformBackend backend{"x11",           x11Open,         x11SetTitle,
                                        x11Present,      x11Poll,         x11Close,
                                        monotonicWallClock, x11Sleep,     x11ClipboardGet,
-                                       x11ClipboardSet, x11ClipboardShutdown};
+                                       x11ClipboardSet, x11ClipboardShutdown,
+                                       x11PasteStart,   x11PasteTake};
   return backend;
 }
