@@ -284,16 +284,18 @@ TEST(PictureFill, FullscreenFillsTheHeightOfAWideScreen) {
 }
 
 // A 16-bit server was refused although it offers a 32-bit visual; one with
-// only 16-bit visuals gets the page in its own pixels.
+// only 16-bit visuals gets the page in its own pixels, shrunk ones too.
 TEST(PictureFill, SixteenAndTwentyFourBitServersShowThePage) {
   struct Row {
     const char* screen;
     std::vector<std::string> extra;
     const int* bits;
+    PictureLayout layout;
   } rows[] = {
-      {"1280x1024x24", {}, allBits},
-      {"1280x1024x16", {}, allBits},
-      {"1280x1024x16", {"-extension", "Composite"}, bits565},
+      {"1280x1024x24", {}, allBits, fitPicture(1024, 768)},
+      {"1280x1024x16", {}, allBits, fitPicture(1024, 768)},
+      {"1280x1024x16", {"-extension", "Composite"}, bits565, fitPicture(1024, 768)},
+      {"800x600x16", {"-extension", "Composite"}, bits565, fitPicture(800, 600)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.screen) + (row.extra.empty() ? "" : " without Composite"));
@@ -301,7 +303,7 @@ TEST(PictureFill, SixteenAndTwentyFourBitServersShowThePage) {
     REQUIRE_XVFB(server);
     GameProcess game(server.display());
     ASSERT_TRUE(playing(game));
-    expectShowsPage(game, fitPicture(1024, 768), row.bits);
+    expectShowsPage(game, row.layout, row.bits);
   }
 }
 
@@ -310,7 +312,7 @@ TEST(PictureFill, EightBitServerIsRefusedInOneLine) {
   REQUIRE_XVFB(server);
   GameProcess game(server.display());
   EXPECT_EQ(game.waitExit(20), 1);
-  EXPECT_NE(game.standardError().find("quorvane: the X display needs a 24- or 32-bit TrueColor visual\n"),
+  EXPECT_NE(game.standardError().find("quorvane: the X display needs a TrueColor visual of 15 bits or more\n"),
             std::string::npos)
       << game.standardError();
 }

@@ -330,7 +330,7 @@ bool chooseVisual(std::string& error) {
     x11.visual = info.visual;
     x11.depth = info.depth;
   } else if (!defaultTrueColor || (x11.depth != 16 && x11.depth != 15)) {
-    error = "the X display needs a 24- or 32-bit TrueColor visual";
+    error = "the X display needs a TrueColor visual of 15 bits or more";
     return false;
   }
   if (x11.visual != fallback)
