@@ -8,6 +8,10 @@
 #include <emmintrin.h>
 #endif
 
+#include <system_error>
+#include <thread>
+
+#include "base/threads.h"
 #include "platform/platform.h"
 #include "platform/scaling.h"
 
@@ -66,9 +70,13 @@ bool planResample(ShrinkPlan& plan, int width, int height) {
   planAxis(plan.down, plan.weights, screenHeight, height);
   planTaps(plan.across, plan.weights, screenWidth, plan.acrossTaps);
   planTaps(plan.down, plan.weights, screenHeight, plan.downTaps);
-  plan.rowSums.assign(static_cast<size_t>(plan.downTaps.taps) * width * 4, 0);
-  plan.slotRow.assign(static_cast<size_t>(plan.downTaps.taps), -1);
-  plan.outRow.assign(static_cast<size_t>(width) * 4, 0);
+  // A few threads: the bands are memory-bound, and the frames run beside.
+  const int threads = threadsAvailable ? std::clamp(usableCores(), 1, 4) : 1;
+  ShrinkRing ring;
+  ring.rowSums.assign(static_cast<size_t>(plan.downTaps.taps) * width * 4, 0);
+  ring.slotRow.assign(static_cast<size_t>(plan.downTaps.taps), -1);
+  ring.outRow.assign(static_cast<size_t>(width) * 4, 0);
+  plan.rings.assign(static_cast<size_t>(threads), ring);
   return true;
 }
 
@@ -112,12 +120,12 @@ void sumAcross(const ShrinkPlan& plan, const uint32_t* row, uint32_t* sums) {
 }
 
 // The row sums of page row y, from its slot of the ring or summed into it.
-const uint32_t* rowSumsOf(ShrinkPlan& plan, const uint32_t* page, int y) {
+const uint32_t* rowSumsOf(const ShrinkPlan& plan, ShrinkRing& ring, const uint32_t* page, int y) {
   const size_t slot = static_cast<size_t>(y % plan.downTaps.taps), lanes = static_cast<size_t>(plan.width) * 4;
-  uint32_t* sums = plan.rowSums.data() + slot * lanes;
-  if (plan.slotRow[slot] != y) {
+  uint32_t* sums = ring.rowSums.data() + slot * lanes;
+  if (ring.slotRow[slot] != y) {
     sumAcross(plan, page + static_cast<size_t>(y) * screenWidth, sums);
-    plan.slotRow[slot] = y;
+    ring.slotRow[slot] = y;
   }
   return sums;
 }
@@ -125,12 +133,12 @@ const uint32_t* rowSumsOf(ShrinkPlan& plan, const uint32_t* page, int y) {
 // Output row o from the row sums, as 0xFFRRGGBB pixels. The weights of a
 // pixel add up to 1024 * 768 = 3 << 18, so the rounded average is the sum
 // plus half of that, shifted by 18 and divided by 3.
-void averageDown(ShrinkPlan& plan, const uint32_t* page, int o, uint32_t* out) {
+void averageDown(const ShrinkPlan& plan, ShrinkRing& ring, const uint32_t* page, int o, uint32_t* out) {
   const ShrinkPlan::Taps& t = plan.downTaps;
   const auto n = static_cast<size_t>(t.taps), lanes = static_cast<size_t>(plan.width) * 4;
   const int top = t.first[static_cast<size_t>(o)];
   const int16_t* w = t.tapWeights.data() + static_cast<size_t>(o) * n;
-  uint32_t* acc = plan.outRow.data();
+  uint32_t* acc = ring.outRow.data();
   constexpr uint32_t half = uint32_t(3) << 17;
 #if defined(__SSE2__)
   // x * w for x below 2^18 and w below 2^16: the low halves' full product
@@ -143,7 +151,7 @@ void averageDown(ShrinkPlan& plan, const uint32_t* page, int o, uint32_t* out) {
   for (size_t k = firstTap; k < n; ++k) {
     if (w[k] == 0) continue; // padding, or a row that only touches the pixel
     const __m128i weight = _mm_set1_epi16(w[k]);
-    const uint32_t* row = rowSumsOf(plan, page, top + int(k));
+    const uint32_t* row = rowSumsOf(plan, ring, page, top + int(k));
     const __m128i start = _mm_set1_epi32(static_cast<int>(half));
     for (size_t i = 0; i < lanes; i += 4) {
       const __m128i before = k == firstTap ? start : _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i));
@@ -171,7 +179,7 @@ void averageDown(ShrinkPlan& plan, const uint32_t* page, int o, uint32_t* out) {
   for (size_t i = 0; i < lanes; ++i) acc[i] = half;
   for (size_t k = 0; k < n; ++k) {
     if (w[k] == 0) continue;
-    const uint32_t* row = rowSumsOf(plan, page, top + int(k));
+    const uint32_t* row = rowSumsOf(plan, ring, page, top + int(k));
     for (size_t i = 0; i < lanes; ++i) acc[i] += row[i] * static_cast<uint32_t>(w[k]);
   }
   for (size_t i = 0; i < lanes; ++i) acc[i] >>= 18;
@@ -181,24 +189,49 @@ void averageDown(ShrinkPlan& plan, const uint32_t* page, int o, uint32_t* out) {
 #endif
 }
 
+// Output rows below this many pixels stay on the calling thread: starting
+// a thread costs about as much as resampling them.
+constexpr int pixelsPerBand = 96 * 1024;
+
 // Averages down every output row that page rows [first, last] reach into
 // out(o), a row of width pixels, summing the page rows it needs across as
-// it goes; done(o) follows each.
+// it goes; done(o) follows each. Up to `bands` threads take a band of rows
+// each, with a ring of their own; out and done must allow that.
 template <typename Out, typename Done>
 void resampleWith(ShrinkPlan& plan, const uint32_t* page, int first, int last, int& outFirst, int& outLast,
-                  Out out, Done done) {
+                  int bands, Out out, Done done) {
   first = std::max(first, 0), last = std::min(last, screenHeight - 1);
-  std::fill(plan.slotRow.begin(), plan.slotRow.end(), -1); // the page has changed since
-  // The output rows whose page rows were summed again, a run since the
+  // The output rows whose page rows are summed again, a run since the
   // spans go down the page in order.
   outFirst = plan.height, outLast = -1;
   for (int o = 0; o < plan.height; ++o) {
     const ShrinkSpan& span = plan.down[static_cast<size_t>(o)];
     if (span.first > last || span.first + span.count <= first) continue;
     outFirst = std::min(outFirst, o), outLast = o;
-    averageDown(plan, page, o, out(o));
-    done(o);
   }
+  const int rows = outLast - outFirst + 1;
+  if (rows <= 0) return;
+  bands = std::clamp(std::min(bands, rows * plan.width / pixelsPerBand), 1, int(plan.rings.size()));
+  auto band = [&, from = outFirst](int b) {
+    ShrinkRing& ring = plan.rings[static_cast<size_t>(b)];
+    std::fill(ring.slotRow.begin(), ring.slotRow.end(), -1); // the page has changed since
+    for (int o = from + rows * b / bands, end = from + rows * (b + 1) / bands; o < end; ++o) {
+      averageDown(plan, ring, page, o, out(o));
+      done(o);
+    }
+  };
+  std::vector<std::thread> workers;
+  int started = 1;
+  for (; started < bands; ++started) {
+    try {
+      workers.emplace_back(band, started);
+    } catch (const std::system_error&) {
+      break; // the calling thread takes the bands left
+    }
+  }
+  band(0);
+  for (int b = started; b < bands; ++b) band(b);
+  for (std::thread& worker : workers) worker.join();
 }
 
 } // namespace
@@ -208,7 +241,7 @@ void shrinkRows(ShrinkPlan& plan, const uint32_t* page, int first, int last, uin
   const size_t width = static_cast<size_t>(plan.width);
   std::vector<uint32_t> row(width);
   resampleWith(
-      plan, page, first, last, outFirst, outLast, [&row](int) { return row.data(); },
+      plan, page, first, last, outFirst, outLast, 1, [&row](int) { return row.data(); },
       [&](int o) {
         uint8_t* to = rgba + static_cast<size_t>(o) * width * 4;
         for (size_t x = 0; x < width; ++x, to += 4) {
@@ -223,6 +256,6 @@ void resampleRows(ShrinkPlan& plan, const uint32_t* page, int first, int last, u
                   int& outFirst, int& outLast) {
   const size_t width = static_cast<size_t>(plan.width);
   resampleWith(
-      plan, page, first, last, outFirst, outLast,
+      plan, page, first, last, outFirst, outLast, int(plan.rings.size()),
       [pixels, width](int o) { return pixels + static_cast<size_t>(o) * width; }, [](int) {});
 }

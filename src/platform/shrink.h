@@ -17,6 +17,16 @@ struct ShrinkSpan {
   int32_t first = 0, count = 0, offset = 0;
 };
 
+// What one resampling thread keeps between output rows: page rows summed
+// across, width x 4 lanes each (blue, green, red, unused), in a ring of
+// downTaps.taps slots (an output row needs that many, and the next one the
+// same or later ones), and one output row's column sums.
+struct ShrinkRing {
+  std::vector<uint32_t> rowSums;
+  std::vector<int> slotRow; // the page row a slot holds; -1 for none
+  std::vector<uint32_t> outRow;
+};
+
 struct ShrinkPlan {
   int width = 0, height = 0;          // the output; 0 until planned
   std::vector<ShrinkSpan> across, down;
@@ -29,12 +39,9 @@ struct ShrinkPlan {
     std::vector<int32_t> first;
     std::vector<int16_t> tapWeights; // each at most 1024
   } acrossTaps, downTaps;
-  // Page rows summed across, width x 4 lanes each (blue, green, red,
-  // unused), in a ring of downTaps.taps slots: an output row needs that
-  // many, and the next one the same or later ones.
-  std::vector<uint32_t> rowSums;
-  std::vector<int> slotRow;           // the page row a slot holds; -1 for none
-  std::vector<uint32_t> outRow;       // one output row's column sums
+  // One for each thread a large resample is split over, each taking a band
+  // of output rows; the first serves a resample on the calling thread.
+  std::vector<ShrinkRing> rings;
 };
 
 // Plans a shrink to width x height, each from 1 up to the page's own size;
@@ -56,6 +63,7 @@ void shrinkRows(ShrinkPlan& plan, const uint32_t* page, int first, int last, uin
                 int& outLast);
 
 // The same for any plan, written as width x height 0xFFRRGGBB pixels (a
-// page's form) into `pixels`.
+// page's form) into `pixels`; a large one in bands on several threads,
+// with the same result.
 void resampleRows(ShrinkPlan& plan, const uint32_t* page, int first, int last, uint32_t* pixels,
                   int& outFirst, int& outLast);

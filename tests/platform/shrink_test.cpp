@@ -193,3 +193,26 @@ TEST(Shrink, EnlargedLineStaysCrisp) {
   EXPECT_FALSE(planResample(plan, 1024 * 8 + 1, 768));
   EXPECT_TRUE(planResample(plan, 1024 * 8, 768 * 8));
 }
+
+// Labels: threads
+// A large resample is split into bands of rows over threads; a row at a
+// band's edge left out or summed from another band's ring would differ
+// from the same rows resampled a text row at a time on the calling thread.
+TEST(Shrink, RowsSplitOverThreadsEqualRowsResampledAlone) {
+  std::mt19937 random(5);
+  std::vector<uint32_t> page(1024 * 768);
+  for (uint32_t& p : page) p = 0xFF000000u | (random() & 0xFFFFFF);
+  for (const auto& size : {std::pair{1440, 1080}, {800, 600}, {1023, 767}}) {
+    const int width = size.first, height = size.second;
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    ShrinkPlan plan;
+    ASSERT_TRUE(planResample(plan, width, height));
+    std::vector<uint32_t> whole(size_t(width) * height), alone(whole.size());
+    int outFirst = 0, outLast = 0;
+    resampleRows(plan, page.data(), 0, 767, whole.data(), outFirst, outLast);
+    for (int y = 0; y < 768; y += 8) resampleRows(plan, page.data(), y, y + 7, alone.data(), outFirst, outLast);
+    size_t wrong = 0;
+    for (size_t i = 0; i < whole.size(); ++i) wrong += whole[i] != alone[i];
+    EXPECT_EQ(wrong, 0u);
+  }
+}
