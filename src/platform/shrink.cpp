@@ -70,7 +70,7 @@ bool planResample(ShrinkPlan& plan, int width, int height) {
   planAxis(plan.down, plan.weights, screenHeight, height);
   planTaps(plan.across, plan.weights, screenWidth, plan.acrossTaps);
   planTaps(plan.down, plan.weights, screenHeight, plan.downTaps);
-  // A few threads: the bands are memory-bound, and the frames run beside.
+  // At most four: planet builds and screenshot writers take cores beside.
   const int threads = threadsAvailable ? std::clamp(usableCores(), 1, 4) : 1;
   ShrinkRing ring;
   ring.rowSums.assign(static_cast<size_t>(plan.downTaps.taps) * width * 4, 0);
