@@ -171,22 +171,24 @@ struct Panel {
   ~Panel() {
     if (d) XCloseDisplay(d);
   }
-  // The work area's height once the manager publishes it; 0 on time-out.
-  int workAreaHeight() {
+  // The work area's height once the manager has taken the strut off it; on
+  // time-out the last one published, 0 for none. A manager starting up
+  // publishes the whole screen first.
+  int workAreaHeight(int screenHeight) {
+    int height = 0;
     for (int i = 0; d && i < 100; ++i, sleepSeconds(0.05)) {
       Atom type;
       int format;
       unsigned long items, after;
       unsigned char* data = nullptr;
-      int height = 0;
       if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_WORKAREA", False), 0, 4, False,
                              XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
           data && items >= 4)
         height = int(reinterpret_cast<unsigned long*>(data)[3]);
       if (data) XFree(data);
-      if (height > 0) return height;
+      if (height > 0 && height < screenHeight) return height;
     }
-    return 0;
+    return height;
   }
 };
 
@@ -225,7 +227,7 @@ TEST(PictureFill, WorkAreaLessPanelAndFrameHoldsTheWholeWindow) {
   pid_t manager = startProgram({"openbox", "--sm-disable"}, "/dev/null");
   unsetenv("DISPLAY");
   ASSERT_GT(manager, 0);
-  EXPECT_EQ(panel.workAreaHeight(), 768 - 32) << "the window manager took no strut";
+  EXPECT_EQ(panel.workAreaHeight(768), 768 - 32) << "the window manager took no strut";
   GameProcess game(server.display());
   ASSERT_TRUE(playing(game));
   sleepSeconds(0.5); // placed and framed
