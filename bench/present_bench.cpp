@@ -12,6 +12,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/x11/x11.h"
+#include "x11_window.h"
 
 namespace {
 
@@ -99,6 +100,43 @@ void BM_FrameSteadyX11(benchmark::State& state) {
   usePlatform(headlessBackend());
 }
 BENCHMARK(BM_FrameSteadyX11)->Unit(benchmark::kMicrosecond);
+
+// The same two frames with the picture filling a fullscreen window (on a
+// 1920 x 1080 display: resampled to 1440 x 1080) or shrunk into an 800 x 600
+// window, beside 1x, in one run: BM_FrameFillX11/<1x|fullscreen|shrunk>/<standing|steady>.
+void frameInLayout(benchmark::State& state, int layout, bool steady) {
+  if (!haveDisplay(state)) return;
+  usePlatform(x11WithoutSleep());
+  postKey(" ");
+  FILE* sink = std::fopen("/dev/null", "w");
+  std::vector<std::string> args{"quorvane", "--scale", "1"};
+  if (layout == 1) args.push_back("--fullscreen");
+  const int status = startGame(args, sink, sink);
+  std::fclose(sink);
+  if (status != -1) {
+    state.SkipWithError("the game did not start on the display");
+    return;
+  }
+  if (layout == 2) resizeX11Window(800, 600);
+  for (int i = 0; i < 20; ++i) runFrame(); // the new size configured and shown
+  state.SetLabel(x11PictureLayout());
+  for (auto _ : state) {
+    if (steady) gameLoop.craft.x += 1;
+    runFrame();
+  }
+  endGame();
+  usePlatform(headlessBackend());
+}
+
+const bool fillRegistered = [] {
+  const char* layouts[] = {"1x", "fullscreen", "shrunk"};
+  for (bool steady : {false, true})
+    for (int layout = 0; layout < 3; ++layout) {
+      std::string name = std::string("BM_FrameFillX11/") + layouts[layout] + (steady ? "/steady" : "/standing");
+      benchmark::RegisterBenchmark(name.c_str(), frameInLayout, layout, steady)->Unit(benchmark::kMicrosecond);
+    }
+  return true;
+}();
 
 } // namespace
 

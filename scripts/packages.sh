@@ -1,6 +1,6 @@
 # Debian packages the game needs, sourced by scripts/play and scripts/test.
 build_packages="g++ cmake make pkg-config libx11-dev libxext-dev libxrender-dev zlib1g-dev console-data"
-test_packages="libgtest-dev libbenchmark-dev libpng-dev libxfixes-dev xvfb xdotool xclip xsel x11-utils x11-apps desktop-file-utils clang libclang-rt-14-dev groff-base man-db"
+test_packages="libgtest-dev libbenchmark-dev libpng-dev libxfixes-dev xvfb xdotool openbox xclip xsel x11-utils x11-apps desktop-file-utils clang libclang-rt-14-dev groff-base man-db"
 
 # Prints the packages of the list that are not installed.
 missing_packages() {

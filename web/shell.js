@@ -5,12 +5,20 @@
 'use strict';
 var Module = (function () {
   const byId = id => document.getElementById(id);
-  // Threads need shared memory, which only a cross-origin isolated page has
-  // (the server's headers or the service worker's); elsewhere the module
-  // without threads runs, and builds planet maps in its frames.
-  const threads = window.crossOriginIsolated === true && typeof SharedArrayBuffer === 'function';
-  const moduleName = threads ? 'quorvane-threads' : 'quorvane';
-  const moduleBytes = Number(threads ? document.body.dataset.threadsBytes : document.body.dataset.moduleBytes) || 0;
+  // The page's head decided whether threads can run (see index.html).
+  const threads = !document.documentElement.classList.contains('one-thread');
+  const build = document.body.dataset.build;
+  // Each module: its files, the size of its .wasm for the bar.
+  const MODULES = {
+    'quorvane-threads': {files: ['quorvane-threads.js', 'quorvane-threads.wasm', 'quorvane-threads.worker.js'],
+                         bytes: Number(document.body.dataset.threadsBytes) || 0},
+    'quorvane': {files: ['quorvane.js', 'quorvane.wasm'], bytes: Number(document.body.dataset.moduleBytes) || 0},
+  };
+  // The one-thread module runs anywhere, so it stands in for the threaded
+  // one when the network fails and only it was kept.
+  const choices = threads ? ['quorvane-threads', 'quorvane'] : ['quorvane'];
+  let moduleName = choices[0];
+  let moduleBytes = MODULES[moduleName].bytes;
   let started = false;     // the game opened its window
   let failed = false;
   let playAgain = false;   // asked for on the ended overlay, until the game takes it
@@ -62,6 +70,30 @@ var Module = (function () {
     return bytes;
   }
 
+  // The page's options, kept in the browser, become the game's arguments;
+  // a change reloads the page, which starts the game with it.
+  const OPTIONS = [['whole-pixels', '--whole-pixels'], ['readable', '--readable']];
+  function storedOption(id) {
+    try {
+      return localStorage.getItem('quorvane-' + id) === '1';
+    } catch (e) {
+      return false;
+    }
+  }
+  const gameArguments = [];
+  for (const [id, argument] of OPTIONS) {
+    const box = byId(id);
+    box.checked = storedOption(id);
+    if (box.checked) gameArguments.push(argument);
+    box.addEventListener('change', () => {
+      try {
+        localStorage.setItem('quorvane-' + id, box.checked ? '1' : '0');
+      } catch (e) {
+      }
+      location.reload();
+    });
+  }
+
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     else if (byId('stage').requestFullscreen) byId('stage').requestFullscreen().catch(() => {});
@@ -106,19 +138,70 @@ var Module = (function () {
   if ('serviceWorker' in navigator && window.isSecureContext)
     navigator.serviceWorker.register('sw.js').catch(() => {});
 
-  if (!threads) {
-    byId('quiet').textContent = 'One thread here: planets pause as they are drawn.';
-    byId('quiet').title = 'The page is not cross-origin isolated, so the game runs on one thread.';
+  // Whether this build's copy of a module was kept for playing offline.
+  async function kept(name) {
+    try {
+      return !!(await (await caches.open('quorvane-' + build)).match(name + '.wasm'));
+    } catch (e) {
+      return false;
+    }
   }
 
-  const script = document.createElement('script');
-  script.src = moduleName + '.js';
-  script.onerror = () => downloadFailed(moduleName + '.js did not arrive');
-  document.body.appendChild(script);
+  async function fetchBlob(url) {
+    let response;
+    try {
+      response = await fetch(url, {credentials: 'same-origin'});
+    } catch (e) {
+      e.message = url + ': ' + e.message;
+      throw e;
+    }
+    if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
+    return response.blob();
+  }
+
+  // Each script is fetched once: the module's workers are made from the
+  // same copies, not fetched again by each worker. The .wasm is fetched
+  // beside them, with the bar.
+  let wasm = null;
+  async function start() {
+    let scripts;
+    for (let i = 0; ; ++i) {
+      moduleName = choices[i];
+      moduleBytes = MODULES[moduleName].bytes;
+      wasm = fetchModule(moduleName + '.wasm');
+      wasm.catch(() => {});
+      try {
+        scripts = await Promise.all(MODULES[moduleName].files.filter(f => f.endsWith('.js')).map(fetchBlob));
+        break;
+      } catch (e) {
+        const offline = e instanceof TypeError;
+        if (!offline || i + 1 >= choices.length || !(await kept(choices[i + 1]))) throw e;
+      }
+    }
+    const urls = scripts.map(blob => URL.createObjectURL(blob));
+    Module.mainScriptUrlOrBlob = scripts[0];
+    Module.locateFile = path =>
+      (path.endsWith('.worker.js') && urls[1]) || new URL(path, location.href).href;
+    const script = document.createElement('script');
+    script.src = urls[0];
+    script.onerror = () => downloadFailed(moduleName + '.js did not run');
+    document.body.appendChild(script);
+  }
+  start().catch(error => downloadFailed(error.message));
+
+  // Once the game runs, the service worker keeps the files it ran from.
+  function keepModule() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.ready
+      .then(registration => registration.active &&
+            registration.active.postMessage({keep: MODULES[moduleName].files}))
+      .catch(() => {});
+  }
 
   return {
+    arguments: gameArguments,
     instantiateWasm(imports, receive) {
-      fetchModule(moduleName + '.wasm')
+      wasm
         .then(bytes => WebAssembly.instantiate(bytes, imports))
         .then(result => receive(result.instance, result.module),
               error => (error instanceof WebAssembly.CompileError || error instanceof WebAssembly.LinkError
@@ -131,7 +214,7 @@ var Module = (function () {
            String(what || 'it stopped unexpectedly') + '. Reload the page to try again.');
     },
     shell: {
-      opened() { started = true; byId('loading').hidden = true; },
+      opened() { started = true; byId('loading').hidden = true; keepModule(); },
       ended() { byId('ended').hidden = false; byId('again').focus(); },
       failed(text) { fail('The game could not start', text); },
       takePlayAgain() { const asked = playAgain; playAgain = false; return asked; },

@@ -130,6 +130,7 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   if (status >= 0) return status;
   platform.display.scale = startupSettings.scale;
   platform.display.fullscreen = startupSettings.fullscreen;
+  platform.display.wholePixels = startupSettings.wholePixels;
   printBanner(startupSettings, out);
   if (startupSettings.continueGame && startupSettings.gotoPath.empty())
     startupSettings.gotoPath = lastPlace(err);
@@ -142,6 +143,7 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
     std::fprintf(err, "quorvane: %s\n", error.c_str());
     return 1;
   }
+  if (!platform.display.notice.empty()) std::fprintf(err, "quorvane: %s\n", platform.display.notice.c_str());
   createPlanetMapStore();
   showTitleScreen();
   if (windowCloseRequested() || endSignalled()) {

@@ -97,6 +97,8 @@ static void appendHelp(const StartupSettings& settings, std::string& out) {
       "\t\t(a line readable = 1 in data/server.ini does the same)",
       "\t--continue",
       "\t\tStart where the last game ended (data/last-place)",
+      "\t--whole-pixels",
+      "\t\tShow fullscreen at whole scales only instead of filling the screen",
   };
   for (const std::string& line : lines) out += line + "\n";
 }
@@ -174,6 +176,8 @@ int parseCommandLine(StartupSettings& settings, const std::vector<std::string>& 
       settings.readable = true;
     } else if (is(nullptr, "--fullscreen")) {
       settings.fullscreen = true;
+    } else if (is(nullptr, "--whole-pixels")) {
+      settings.wholePixels = true;
     } else if (is(nullptr, "--max-fps")) {
       if (!wholeNumberIn(next(), 1, 100000, settings.maxFps))
         return optionError(settings, "--max-fps takes a whole number from 1 to 100000");

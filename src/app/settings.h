@@ -20,6 +20,7 @@ struct StartupSettings {
   // Display
   int scale = 0;           // --scale: 1..8; 0 for the largest up to 4 the screen fits
   bool fullscreen = false; // --fullscreen
+  bool wholePixels = false; // --whole-pixels: fullscreen at whole scales only
   int maxFps = 0;          // --max-fps: frames a second at most; 0 uncapped
   std::string gotoPath;    // --goto: where the game starts instead of the start location
   bool readable = false;   // --readable, or "readable = 1" in the settings file

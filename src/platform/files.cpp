@@ -309,9 +309,20 @@ int writeToFile(int fd, const void* data, size_t size) {
 
 int closeFile(int fd) { return close(fd) == 0 ? 0 : errno; }
 
+static SharedLock sharedLock{nullptr, nullptr};
+
+void setSharedLock(const SharedLock& lock) { sharedLock = lock; }
+
 int lockFile(const std::string& path, int& fd) {
+  fd = -1;
+  if (sharedLock.take)
+    if (int error = sharedLock.take(path)) return error;
   fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
+  if (fd < 0) {
+    const int error = errno;
+    if (sharedLock.release) sharedLock.release();
+    return error;
+  }
   int error = openedRegular(fd);
   // A store holds the lock for milliseconds; one held for a second is held
   // by something that is not a game, and the frame must not wait for it.
@@ -325,10 +336,13 @@ int lockFile(const std::string& path, int& fd) {
   if (error) {
     close(fd);
     fd = -1;
+    if (sharedLock.release) sharedLock.release();
   }
   return error;
 }
 
 void unlockFile(int fd) {
-  if (fd >= 0) close(fd); // closing the last descriptor releases the flock
+  if (fd < 0) return;
+  close(fd); // closing the last descriptor releases the flock
+  if (sharedLock.release) sharedLock.release();
 }

@@ -55,3 +55,14 @@ int closeFile(int fd);
 // other processes: waits at most about a second for another holder.
 int lockFile(const std::string& path, int& fd);
 void unlockFile(int fd);
+// Where the other writers share the files only through a store of their
+// own (the browser's other tabs, each with its own copy of the kept
+// folder), lockFile first takes a lock across them, waiting about a second
+// at most (EWOULDBLOCK), and takes in what they wrote: `take` gives 0 or the
+// error, with nothing held after an error. unlockFile lets it go. None is
+// set natively.
+struct SharedLock {
+  int (*take)(const std::string& path);
+  void (*release)();
+};
+void setSharedLock(const SharedLock& lock);

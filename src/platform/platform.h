@@ -108,6 +108,8 @@ struct Platform {
     int scale = 0;              // 1..8; 0 takes the largest up to 4 the work area fits
     bool fullscreen = false;    // start in fullscreen
     bool clientScaling = false; // enlarge on the client even where the server could
+    bool wholePixels = false;   // fullscreen keeps whole scales instead of filling the screen
+    std::string notice;         // set on open: one line for the player (a scale that was cut)
   } display;
 
   // Headless clock and clipboard

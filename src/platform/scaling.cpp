@@ -1,4 +1,4 @@
-// Integer scaling of the picture: layouts and the client-side enlarging pass.
+// Scaling of the picture: window sizes, layouts and the client-side enlarging pass.
 #include "platform/scaling.h"
 
 #include <algorithm>
@@ -16,16 +16,72 @@ int defaultScale(int areaWidth, int areaHeight) {
   return scale;
 }
 
-PictureLayout fitPicture(int windowWidth, int windowHeight) {
-  PictureLayout layout;
-  layout.scale = maxScale;
-  while (layout.scale > 1 &&
-         (screenWidth * layout.scale > windowWidth || screenHeight * layout.scale > windowHeight))
-    --layout.scale;
-  // Halves rounded down, so an odd margin leaves its extra pixel right and below.
-  layout.x = (windowWidth - screenWidth * layout.scale) / 2;
-  layout.y = (windowHeight - screenHeight * layout.scale) / 2;
+void largest43(int areaWidth, int areaHeight, int& width, int& height) {
+  const int k = std::max(1, std::min(areaWidth / 4, areaHeight / 3));
+  width = 4 * k, height = 3 * k;
+}
+
+WindowSize windowSize(int requested, int areaWidth, int areaHeight) {
+  WindowSize size;
+  size.scale = requested >= 1 ? std::min(requested, maxScale) : defaultScale(areaWidth, areaHeight);
+  while (size.scale > 0 && (screenWidth * size.scale > areaWidth || screenHeight * size.scale > areaHeight))
+    --size.scale;
+  size.cut = requested >= 1 && size.scale < requested;
+  if (size.scale == 0) largest43(areaWidth, areaHeight, size.width, size.height);
+  else size.width = screenWidth * size.scale, size.height = screenHeight * size.scale;
+  return size;
+}
+
+namespace {
+// Centred, halves rounded down, so an odd margin leaves its extra pixel
+// right and below.
+PictureLayout centred(PictureLayout layout, int windowWidth, int windowHeight) {
+  layout.x = (windowWidth - layout.width) / 2;
+  layout.y = (windowHeight - layout.height) / 2;
   return layout;
+}
+
+PictureLayout resampledTo(int width, int height, int windowWidth, int windowHeight) {
+  PictureLayout layout;
+  layout.scale = 0, layout.resampled = true;
+  layout.width = std::min(width, screenWidth * maxScale);
+  layout.height = std::min(height, screenHeight * maxScale);
+  return centred(layout, windowWidth, windowHeight);
+}
+
+PictureLayout wholeScale(int scale, int windowWidth, int windowHeight) {
+  PictureLayout layout;
+  layout.scale = scale;
+  layout.width = screenWidth * scale, layout.height = screenHeight * scale;
+  return centred(layout, windowWidth, windowHeight);
+}
+
+// The largest whole scale up to maxScale that fits; 0 when none does.
+int largestWholeScale(int windowWidth, int windowHeight) {
+  int scale = maxScale;
+  while (scale > 0 && (screenWidth * scale > windowWidth || screenHeight * scale > windowHeight)) --scale;
+  return scale;
+}
+} // namespace
+
+PictureLayout fitPicture(int windowWidth, int windowHeight) {
+  const int scale = largestWholeScale(windowWidth, windowHeight);
+  if (scale > 0) return wholeScale(scale, windowWidth, windowHeight);
+  if (windowWidth < 4 || windowHeight < 3) return wholeScale(1, windowWidth, windowHeight);
+  int width, height;
+  largest43(windowWidth, windowHeight, width, height);
+  return resampledTo(width, height, windowWidth, windowHeight);
+}
+
+PictureLayout fillPicture(int windowWidth, int windowHeight, bool wholePixels) {
+  const int scale = largestWholeScale(windowWidth, windowHeight);
+  if (wholePixels || windowWidth < 4 || windowHeight < 3) return fitPicture(windowWidth, windowHeight);
+  int width, height;
+  largest43(windowWidth, windowHeight, width, height);
+  // 64-bit: areas of screens up to 8 times the page, times ten.
+  const int64_t whole = int64_t(screenWidth) * scale * screenHeight * scale;
+  if (scale > 0 && whole * 10 >= int64_t(width) * height * 9) return wholeScale(scale, windowWidth, windowHeight);
+  return resampledTo(width, height, windowWidth, windowHeight);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "nav/world_state.h"
 #include "ui/messages.h"
 #include "ui/palette.h"
+#include "ui/screenshot.h"
 #include "world/tables.h"
 
 namespace {
@@ -97,7 +98,9 @@ void printNavigation(int8_t level) {
 
 void printGeneral() {
   heading(HelpSection, " GENERAL");
-  entry("\tF10\t\t", "Save screenshot to \"shots/\" -folder");
+  // Where no shots folder can be opened (the browser), F10 downloads.
+  entry("\tF10\t\t",
+        shotsHandedOn() ? "Download screenshot as a PNG file" : "Save screenshot to \"shots/\" -folder");
   entry("\tp\t\t", "Get ping info");
   entry("\tF1\t\t", "Show this help screen (content depends on context)");
   heading(HelpGroup, "\tConsole");

@@ -22,6 +22,7 @@ std::string nextScreenshotName() {
 static ShotHandOver shotHandOver = nullptr;
 
 void setShotHandOver(ShotHandOver handOver) { shotHandOver = handOver; }
+bool shotsHandedOn() { return shotHandOver != nullptr; }
 
 // Reported on the game's thread once the file is whole, so a hand-over
 // reads the finished picture.

@@ -16,6 +16,8 @@ void takeScreenshot();
 // names the file.
 using ShotHandOver = std::string (*)(const std::string& written);
 void setShotHandOver(ShotHandOver handOver);
+// Whether shots are handed on, for the help screen to say where they go.
+bool shotsHandedOn();
 // Says in the message log, for each shot finished since the last call,
 // which file was written or why none was. Called once a frame.
 void reportScreenshots();

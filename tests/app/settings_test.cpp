@@ -54,7 +54,7 @@ TEST(CommandLine, HelpTextIsComplete) {
   std::vector<std::string> lines;
   for (size_t p = 0, q; (q = o.out.find('\n', p)) != std::string::npos; p = q + 1)
     lines.push_back(o.out.substr(p, q - p));
-  ASSERT_EQ(lines.size(), 39u);
+  ASSERT_EQ(lines.size(), 41u);
   EXPECT_EQ(lines[1], "(Networking disabled)");
   EXPECT_EQ(lines[2], "Version 0.4.6");
   EXPECT_EQ(lines[8], "\t-s <server_address>, --server <server_address>");
@@ -69,6 +69,7 @@ TEST(CommandLine, HelpTextIsComplete) {
   EXPECT_EQ(lines[32], "\t--max-fps <n>");
   EXPECT_EQ(lines[34], "\t--readable");
   EXPECT_EQ(lines[37], "\t--continue");
+  EXPECT_EQ(lines[39], "\t--whole-pixels");
   EXPECT_EQ(o.out.find("--stars"), std::string::npos);
   EXPECT_EQ(o.out.find("no-launcher"), std::string::npos);
 }
@@ -171,6 +172,14 @@ TEST(CommandLine, DisplayOptionsTakeWholeNumbersInRange) {
     EXPECT_EQ(o.settings.fullscreen, row.fullscreen);
     EXPECT_EQ(o.settings.optionError, "");
   }
+}
+
+TEST(CommandLine, WholePixelsIsAFlagThatTakesNoValue) {
+  Outcome o = parse({"--whole-pixels", "--scale", "2"});
+  EXPECT_EQ(o.status, -1);
+  EXPECT_TRUE(o.settings.wholePixels);
+  EXPECT_EQ(o.settings.scale, 2);
+  EXPECT_FALSE(parse({}).settings.wholePixels);
 }
 
 TEST(CommandLine, DisplayOptionsOutOfRangeEndWithStatusTwoAndOneLine) {

@@ -303,3 +303,51 @@ TEST_F(Files, StaleTemporariesOfDeadWritersAreRemoved) {
 }
 
 } // namespace
+
+namespace {
+
+// A lock across the browser's tabs: held exactly while the file lock is,
+// and a refusal of it refuses the lock before anything is touched.
+struct SharedLockCalls {
+  int answer = 0;  // what take gives
+  std::vector<std::string> taken;
+  int released = 0;
+};
+SharedLockCalls sharedCalls;
+
+TEST_F(Files, TheSharedLockIsHeldExactlyWhileTheFileLockIs) {
+  sharedCalls = SharedLockCalls();
+  setSharedLock({[](const std::string& path) {
+                   sharedCalls.taken.push_back(path);
+                   return sharedCalls.answer;
+                 },
+                 [] { ++sharedCalls.released; }});
+  const std::string lock = (dir_ / "bookmarks.lock").string();
+  int fd = -1;
+  ASSERT_EQ(lockFile(lock, fd), 0);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(sharedCalls.released, 0);
+  unlockFile(fd);
+  EXPECT_EQ(sharedCalls.released, 1);
+  unlockFile(-1); // a lock never had lets nothing go
+  EXPECT_EQ(sharedCalls.released, 1);
+
+  // Not had within the second: refused, the lock file not even made.
+  sharedCalls.answer = EWOULDBLOCK;
+  const std::string other = (dir_ / "other.lock").string();
+  EXPECT_EQ(lockFile(other, fd), EWOULDBLOCK);
+  EXPECT_EQ(fd, -1);
+  EXPECT_FALSE(fs::exists(other));
+  EXPECT_EQ(sharedCalls.released, 1);
+
+  // Had, but the file lock fails: nothing is left held.
+  sharedCalls.answer = 0;
+  fs::create_directory(dir_ / "folder.lock");
+  EXPECT_NE(lockFile((dir_ / "folder.lock").string(), fd), 0);
+  EXPECT_EQ(fd, -1);
+  EXPECT_EQ(sharedCalls.released, 2);
+  EXPECT_EQ(sharedCalls.taken, (std::vector<std::string>{lock, other, (dir_ / "folder.lock").string()}));
+  setSharedLock({nullptr, nullptr});
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "nav/world_state.h"
 #include "page_text.h"
 #include "ui/screens.h"
+#include "ui/screenshot.h"
 #include "world/tables.h"
 #include "platform/headless/headless.h"
 
@@ -159,6 +160,25 @@ TEST(HelpScreen, ShowsEachLevelsSectionsColoursAndLegend) {
     drawHelpScreen(level);
     expectPage(expectedHelp(level, 0xFF502828u, nebulae).rows);
   }
+}
+
+std::string downloaded(const std::string&) { return "downloaded"; }
+
+// The browser hands every shot on as a download: its help must not send
+// the player to a shots folder there is no way to open.
+TEST(HelpScreen, TheF10LineSaysShotsAreDownloadedWhereTheyAreHandedOn) {
+  const auto f10Line = [] {
+    openHeadlessWindow();
+    clearPage();
+    drawHelpScreen(Interstellar);
+    for (int r = 1; r <= textRows; ++r)
+      if (readRow(r).rfind("        F10", 0) == 0) return readRow(r).substr(24);
+    return std::string("no F10 line");
+  };
+  EXPECT_EQ(f10Line(), "Save screenshot to \"shots/\" -folder");
+  setShotHandOver(downloaded);
+  EXPECT_EQ(f10Line(), "Download screenshot as a PNG file");
+  setShotHandOver(nullptr);
 }
 
 TEST(HelpScreen, TitleLineKeepsTheColourLeftByTheLastPage) {

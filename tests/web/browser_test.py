@@ -12,6 +12,7 @@ import http.server
 import os
 import re
 import shutil
+import socket
 import struct
 import subprocess
 import sys
@@ -29,7 +30,11 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 SITE, REFERENCE_TOOL = None, None
-SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'web', 'serve.py')
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
+SERVER = os.path.join(ROOT, 'web', 'serve.py')
+OLD_VERSION, NEW_VERSION = b'Version 0.4.6', b'Version 9.9.9'
+THREADS_MODULE = ['quorvane-threads.js', 'quorvane-threads.wasm', 'quorvane-threads.worker.js']
+OTHER_MODULE = ['quorvane.js', 'quorvane.wasm']
 SYSTEM = '4194318,4194287#512,512'  # a star system beside the start, at its middle
 WIDTH, HEIGHT = 1024, 768
 # The frame-rate line and the game clock read the real time, so they differ
@@ -62,21 +67,23 @@ def differing_pixels(a, b, ignore=CLOCK_READOUTS):
     return count
 
 
-def shrunk(page, width, height):
-    """The page shrunk as the game shrinks it for a small window: each pixel
-    the area-weighted mean of the page pixels it covers, rounded half up."""
+def shrunk(page, width, height, blown=1):
+    """The page resampled as the game resamples it for its canvas: each page
+    pixel blown up `blown` times, then each canvas pixel the area-weighted
+    mean of the blown-up pixels it covers, rounded half up."""
     def weights(size, out):
-        edges_in = numpy.arange(size + 1, dtype=numpy.int64) * out
-        edges_out = numpy.arange(out + 1, dtype=numpy.int64) * size
+        edges_in = numpy.arange(size * blown + 1, dtype=numpy.int64) * out
+        edges_out = numpy.arange(out + 1, dtype=numpy.int64) * size * blown
         lo = numpy.maximum.outer(edges_out[:-1], edges_in[:-1])
         hi = numpy.minimum.outer(edges_out[1:], edges_in[1:])
-        return numpy.maximum(hi - lo, 0)
+        return numpy.maximum(hi - lo, 0).reshape(out, size, blown).sum(axis=2)
     pixels = numpy.frombuffer(page, dtype=numpy.uint8).reshape(HEIGHT, WIDTH, 4)[:, :, :3].astype(numpy.int64)
     across, down = weights(WIDTH, width), weights(HEIGHT, height)
+    area = WIDTH * HEIGHT * blown * blown
     out = numpy.empty((height, width, 4), dtype=numpy.uint8)
     for c in range(3):
         total = down @ (pixels[:, :, c] @ across.T)
-        out[:, :, c] = (total + WIDTH * HEIGHT // 2) // (WIDTH * HEIGHT)
+        out[:, :, c] = (total + area // 2) // area
     out[:, :, 3] = 255
     return out
 
@@ -133,6 +140,82 @@ FRAME_LOG = '''
     get() { return this.__module; }});'''
 
 
+def free_port():
+    with socket.socket() as s:
+        s.bind(('127.0.0.1', 0))
+        return s.getsockname()[1]
+
+
+def start_server(site, port=None, log=subprocess.DEVNULL):
+    """The site server on `port`, or a free one; the process and its address."""
+    server = subprocess.Popen([sys.executable, SERVER, site, '--port', str(port or free_port())],
+                              stdout=subprocess.PIPE, stderr=log, text=True)
+    line = server.stdout.readline()
+    assert line.startswith('Open '), 'the server did not start'
+    return server, line.split()[-1]
+
+
+def stop_server(server):
+    server.terminate()
+    server.wait(timeout=10)
+    server.stdout.close()
+
+
+def served(log_path):
+    """(path, status, bytes) of each answer in the server's log, in order."""
+    with open(log_path) as f:
+        rows = [re.match(r'^\S+ "\S+ (\S+) [^"]*" (\d+) (\d+)', line) for line in f]
+    return [(m.group(1), int(m.group(2)), int(m.group(3))) for m in rows if m]
+
+
+def second_build(work):
+    """The site as a build whose game says another version: the copy's
+    modules edited, and its page and service worker written again by the
+    build's own step."""
+    site = os.path.join(work, 'second')
+    shutil.copytree(SITE, site)
+    for name in ['quorvane.wasm', 'quorvane-threads.wasm']:
+        with open(os.path.join(site, name), 'rb') as f:
+            data = f.read()
+        assert OLD_VERSION in data, name
+        with open(os.path.join(site, name), 'wb') as f:
+            f.write(data.replace(OLD_VERSION, NEW_VERSION))
+    subprocess.run(['cmake', '-DSOURCE=' + os.path.join(ROOT, 'web'), '-DSITE=' + site,
+                    '-P', os.path.join(ROOT, 'cmake', 'web_page.cmake')], check=True, timeout=60)
+    return site
+
+
+# has(text): whether the module's memory holds the text anywhere.
+HEAP_HAS = """
+  const heap = new Uint8Array(wasmMemory.buffer);
+  const has = text => {
+    const bytes = new TextEncoder().encode(text);
+    for (let i = heap.indexOf(bytes[0]); i >= 0; i = heap.indexOf(bytes[0], i + 1)) {
+      let k = 1;
+      while (k < bytes.length && heap[i + k] === bytes[k]) ++k;
+      if (k === bytes.length) return true;
+    }
+    return false;
+  };"""
+# The build the page is, and whether the module it runs says each version.
+BUILD_RUNNING = HEAP_HAS + """
+  return [document.body.dataset.build, has(arguments[0]), has(arguments[1])];"""
+
+# Every cache of the site's service worker and the names it holds.
+KEPT = """
+  const done = arguments[0];
+  caches.keys().then(keys => Promise.all(keys.map(key => caches.open(key).then(cache => cache.keys())
+      .then(requests => [key, requests.map(r => new URL(r.url).pathname.slice(1)).sort()]))))
+    .then(pairs => done(Object.fromEntries(pairs)), () => done({}));"""
+
+# The parts of the line under the game that are cut or run out of the window.
+CUT_PARTS = """
+  return Array.from(document.getElementById('help').children)
+    .filter(e => e.getClientRects().length > 0 &&
+                 (e.scrollWidth > e.clientWidth || e.getBoundingClientRect().right > innerWidth))
+    .map(e => e.id || e.textContent);"""
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -141,9 +224,7 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 class BrowserTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server = subprocess.Popen([sys.executable, SERVER, SITE, '--port', '0'],
-                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        cls.url = cls.server.stdout.readline().split()[-1]
+        cls.server, cls.url = start_server(SITE)
         cls.start_page = reference_page()
         cls.system_page = reference_page(SYSTEM)
         cls.profile = tempfile.mkdtemp(prefix='quorvane-chromium-')
@@ -151,8 +232,10 @@ class BrowserTest(unittest.TestCase):
         os.mkdir(cls.downloads)
         options = webdriver.ChromeOptions()
         options.binary_location = '/usr/bin/chromium'
+        # A window whose stage (about 1280 x 784 inside the browser's frame) the
+        # 1x picture covers over 90 % of, so the canvas is the page itself.
         flags = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                 '--disable-component-update', '--disable-sync', '--window-size=1280,1024',
+                 '--disable-component-update', '--disable-sync', '--window-size=1280,950',
                  '--disable-dev-shm-usage',  # containers give /dev/shm a few megabytes
                  '--user-data-dir=' + os.path.join(cls.profile, 'user')]
         if os.geteuid() == 0:
@@ -171,9 +254,7 @@ class BrowserTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.driver.quit()
-        cls.server.terminate()
-        cls.server.wait(timeout=10)
-        cls.server.stdout.close()
+        stop_server(cls.server)
         shutil.rmtree(cls.profile, ignore_errors=True)
 
     # Helpers ---------------------------------------------------------------
@@ -216,6 +297,25 @@ class BrowserTest(unittest.TestCase):
                 return
             time.sleep(0.25)
         self.fail('%s: %d pixels differ from the native page' % (what, last))
+
+    def assert_canvas_resampled(self, cw, ch, blown=1):
+        """The canvas settles to the start page resampled to cw x ch, outside
+        the clock readouts' pixels."""
+        expected = shrunk(self.start_page, cw, ch, blown)
+        scale = cw / WIDTH
+        readouts = [(int(x1 * scale) - 1, int(y1 * scale) - 1, int(x2 * scale) + 2, int(y2 * scale) + 2)
+                    for x1, y1, x2, y2 in CLOCK_READOUTS]
+        lit = numpy.zeros((ch, cw), dtype=bool)
+        for x1, y1, x2, y2 in readouts:
+            lit[max(y1, 0):y2, max(x1, 0):x2] = True
+        deadline, differing = time.monotonic() + 20, None
+        while time.monotonic() < deadline:
+            picture = numpy.frombuffer(self.canvas(cw, ch), dtype=numpy.uint8).reshape(ch, cw, 4)
+            differing = int(((picture[:, :, :3] != expected[:, :, :3]).any(axis=2) & ~lit).sum())
+            if differing == 0:
+                break
+            time.sleep(0.25)
+        self.assertEqual(differing, 0, 'pixels differ from the native page resampled alike')
 
     def press(self, *keys, hold=0.3):
         """Keys held together for a few frames: the game polls held keys once a frame."""
@@ -375,21 +475,34 @@ class BrowserTest(unittest.TestCase):
                     self.assertLessEqual(cw, width)
                     self.assertGreater(ch, height * 0.9)
                     self.assertLessEqual(abs(cw / ch - WIDTH / HEIGHT), 0.01)
-                    expected = shrunk(self.start_page, cw, ch)
-                    scale = cw / WIDTH
-                    readouts = [(int(x1 * scale) - 1, int(y1 * scale) - 1, int(x2 * scale) + 2, int(y2 * scale) + 2)
-                                for x1, y1, x2, y2 in CLOCK_READOUTS]
-                    lit = numpy.zeros((ch, cw), dtype=bool)
-                    for x1, y1, x2, y2 in readouts:
-                        lit[max(y1, 0):y2, max(x1, 0):x2] = True
-                    deadline, differing = time.monotonic() + 20, None
-                    while time.monotonic() < deadline:
-                        picture = numpy.frombuffer(self.canvas(cw, ch), dtype=numpy.uint8).reshape(ch, cw, 4)
-                        differing = int(((picture[:, :, :3] != expected[:, :, :3]).any(axis=2) & ~lit).sum())
-                        if differing == 0:
-                            break
-                        time.sleep(0.25)
-                    self.assertEqual(differing, 0, 'pixels differ from the native page shrunk alike')
+                    self.assert_canvas_resampled(cw, ch)
+        finally:
+            d.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+
+    def test_wide_windows_fill_the_height_sharp_or_at_a_whole_scale(self):
+        d = self.driver
+        shown = lambda: d.execute_script(
+            'const c = document.getElementById("screen"), r = c.getBoundingClientRect(), s = c.parentElement;'
+            'return [c.width, c.height, r.width, r.height, s.clientWidth, s.clientHeight]')
+        try:
+            # 1920 x 1080: 1x covers well under 90 % of the largest 4 : 3 area,
+            # 2x does not fit, so the canvas is that area, filled sharp.
+            d.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                'width': 1920, 'height': 1080, 'deviceScaleFactor': 1, 'mobile': False})
+            self.open_game()
+            cw, ch, css_width, css_height, stage_width, stage_height = self.wait_until(
+                lambda: shown()[0] > WIDTH and shown(), 'the canvas to fill')
+            k = min(stage_width // 4, stage_height // 3)
+            self.assertEqual((cw, ch), (4 * k, 3 * k))
+            self.assertEqual((css_width, css_height), (cw, ch))
+            self.assertGreater(ch, stage_height - 3, 'fills the height')
+            self.assert_canvas_resampled(cw, ch, blown=2)
+            # A stage where 2x covers over 90 % of it keeps whole pixels.
+            d.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                'width': 2100, 'height': 1650, 'deviceScaleFactor': 1, 'mobile': False})
+            size = self.wait_until(lambda: shown()[0] == WIDTH and shown(), 'the canvas at 2x')
+            self.assertEqual(size[:4], [WIDTH, HEIGHT, 2 * WIDTH, 2 * HEIGHT])
+            self.assert_canvas_becomes(self.start_page, 'start view at 2x')
         finally:
             d.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
 
@@ -432,38 +545,164 @@ class BrowserTest(unittest.TestCase):
 
     def test_the_site_loads_again_with_the_server_stopped(self):
         # A server of its own, an origin of its own: stopping it leaves the others'.
-        server = subprocess.Popen([sys.executable, SERVER, SITE, '--port', '0'],
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        url = server.stdout.readline().split()[-1]
+        server, url = start_server(SITE)
         d = self.driver
         try:
             d.get(url)
             self.wait_until(lambda: d.title == 'Quorvane Client', 'the first visit to start')
-            kept = d.execute_async_script('''
-                const done = arguments[0];
-                navigator.serviceWorker.ready
-                  .then(() => new Promise(r => setTimeout(r, 500)))
-                  .then(() => Promise.all(['index.html', 'quorvane.wasm', 'quorvane.js', 'shell.js',
-                                           'quorvane-threads.wasm', 'quorvane-threads.js',
-                                           'quorvane-threads.worker.js']
-                                            .map(name => caches.match(name))))
-                  .then(found => done(found.every(Boolean)), () => done(false));''')
-            self.assertTrue(kept, 'the site was not kept')
+            # The page's own module is kept once the game runs; the other is
+            # not fetched until a page needs it.
+            kept = self.wait_until(lambda: self.kept_site(THREADS_MODULE + ['index.html', 'shell.js']),
+                                   'the site to be kept')
+            self.assertFalse(set(OTHER_MODULE) & set(kept), kept)
             errors = d.execute_cdp_cmd('Page.getInstallabilityErrors', {})['installabilityErrors']
             self.assertEqual(errors, [], 'not installable as an app')
             manifest = d.execute_cdp_cmd('Page.getAppManifest', {})
             self.assertEqual(manifest['errors'], [])
             self.assertIn('icons/quorvane-256.png', manifest['data'])
         finally:
-            server.terminate()
-            server.wait(timeout=10)
-            server.stdout.close()
+            stop_server(server)
         d.get('about:blank')
         d.get(url)
         self.wait_until(lambda: d.title == 'Quorvane Client', 'the game to start with the server stopped')
         d.find_element('id', 'screen').click()
         ActionChains(d).send_keys('q').perform()
         self.assert_canvas_becomes(self.start_page, 'start view offline')
+
+    def kept_site(self, names):
+        """The names the one cache of the site holds, once it holds `names`."""
+        caches = self.driver.execute_async_script(KEPT)
+        kept = [n for names_kept in caches.values() for n in names_kept]
+        return len(caches) == 1 and set(names) <= set(kept) and kept
+
+    def wait_quiet(self, log_path, quiet=1.0):
+        """Waits until the server has answered nothing for `quiet` seconds."""
+        last, since = None, time.monotonic()
+        while time.monotonic() - since < quiet:
+            now = os.path.getsize(log_path)
+            if now != last:
+                last, since = now, time.monotonic()
+            time.sleep(0.1)
+
+    def test_a_first_visit_fetches_its_module_once_and_a_reload_almost_nothing(self):
+        d = self.driver
+        with tempfile.TemporaryDirectory() as work:
+            log_path = os.path.join(work, 'server.log')
+            with open(log_path, 'w') as log:
+                server, url = start_server(SITE, log=log)
+            try:
+                d.get(url)
+                self.wait_until(lambda: d.title == 'Quorvane Client', 'the game to start')
+                self.wait_until(lambda: self.kept_site(THREADS_MODULE), 'the module to be kept')
+                self.wait_quiet(log_path)
+                first = served(log_path)
+                d.refresh()
+                self.wait_until(lambda: d.title == 'Quorvane Client', 'the game to start again')
+                self.wait_quiet(log_path)
+                reload = served(log_path)[len(first):]
+            finally:
+                stop_server(server)
+        module = sum(size for path, status, size in first if path.lstrip('/') in THREADS_MODULE and status == 200)
+        total = sum(size for _, _, size in first)
+        print('\nfirst visit: %d bytes in %d answers, %.2f times the module (%d bytes); '
+              'reload: %d bytes in %d answers' % (total, len(first), total / module, module,
+                                                  sum(r[2] for r in reload), len(reload)), file=sys.stderr)
+        self.assertGreater(module, 100000)
+        self.assertLessEqual(total, 1.3 * module, first)
+        # Each file's bytes are sent once, and the other module's never.
+        sent = [path for path, status, _ in first if status == 200]
+        self.assertEqual(len(sent), len(set(sent)), first)
+        self.assertFalse({p for p, _, _ in first} & {'/' + n for n in OTHER_MODULE}, first)
+        self.assertLess(sum(size for _, _, size in reload), 10000, reload)
+        self.assertTrue(all(status == 304 for _, status, _ in reload), reload)
+
+    def running(self):
+        return self.driver.execute_script(BUILD_RUNNING, OLD_VERSION.decode(), NEW_VERSION.decode())
+
+    def test_a_new_build_on_the_host_is_loaded_whole_and_offline_the_old_one_whole(self):
+        d = self.driver
+        with tempfile.TemporaryDirectory() as work:
+            live = os.path.join(work, 'site')
+            shutil.copytree(SITE, live)
+            second = second_build(work)
+            builds = []
+            for folder in (live, second):
+                with open(os.path.join(folder, 'index.html')) as f:
+                    builds.append(re.search(r'data-build="(\w+)"', f.read()).group(1))
+            self.assertNotEqual(builds[0], builds[1])
+            old, new = [builds[0], True, False], [builds[1], False, True]
+            port = free_port()
+            server, url = start_server(live, port)
+            try:
+                d.get(url)
+                self.wait_until(lambda: d.title == 'Quorvane Client', 'the first build to start')
+                self.assertEqual(self.running(), old)
+                self.wait_until(lambda: self.kept_site(THREADS_MODULE + ['index.html']), 'the first build kept')
+                # The new build takes the old one's place while the tab is open.
+                os.rename(live, os.path.join(work, 'first'))
+                os.rename(second, live)
+                stop_server(server)
+                for online, expected in [(False, old), (True, new), (False, new)]:
+                    with self.subTest(online=online, build=expected[0]):
+                        if online:
+                            server, url = start_server(live, port)
+                        d.refresh()
+                        self.wait_until(lambda: d.title == 'Quorvane Client', 'the game to start')
+                        self.assertEqual(self.running(), expected)
+                        if online:
+                            self.wait_until(lambda: 'quorvane-' + builds[1] in d.execute_async_script(KEPT) and
+                                            self.kept_site(THREADS_MODULE + ['index.html']), 'the new build kept')
+                            stop_server(server)
+            finally:
+                if server.poll() is None:
+                    stop_server(server)
+
+    def test_the_page_does_not_shift_as_it_starts_and_describes_itself(self):
+        d = self.driver
+        observe = d.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': """
+            window.shifts = [];
+            new PerformanceObserver(list => { for (const e of list.getEntries()) window.shifts.push(e.value); })
+              .observe({type: 'layout-shift', buffered: true});"""})
+        try:
+            # A desktop window, one the picture shrinks in, and a phone's.
+            for width, height, ratio, mobile in [(1280, 1024, 1, False), (800, 600, 1, False),
+                                                 (412, 823, 2.625, True)]:
+                with self.subTest(window='%dx%d' % (width, height)):
+                    d.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                        'width': width, 'height': height, 'deviceScaleFactor': ratio, 'mobile': mobile})
+                    self.load_page()
+                    self.wait_until(lambda: d.title == 'Quorvane Client', 'the game to start')
+                    time.sleep(1)  # its first frames drawn
+                    self.assertEqual(d.execute_script('return window.shifts'), [])
+                    self.assertEqual(d.execute_script(
+                        'return getComputedStyle(document.getElementById("screen")).visibility'), 'visible')
+        finally:
+            d.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', observe)
+            d.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+        description = d.execute_script('return document.querySelector("meta[name=description]").content')
+        self.assertGreater(len(description), 50)
+
+    def test_the_pages_options_reach_the_games_arguments_and_outlast_a_reload(self):
+        d = self.driver
+        arguments = lambda: d.execute_script('return typeof arguments_ === "undefined" ? null : arguments_')
+        try:
+            self.load_page()
+            self.wait_until(lambda: arguments() is not None, 'the module')
+            self.assertEqual(arguments(), [])
+            for box, argument in [('whole-pixels', '--whole-pixels'), ('readable', '--readable')]:
+                with self.subTest(option=box):
+                    d.find_element('id', box).click()  # the page reloads with it
+                    self.wait_until(lambda: argument in (arguments() or []), 'the argument')
+                    d.refresh()
+                    self.wait_until(lambda: arguments() is not None, 'the module after a reload')
+                    self.assertIn(argument, arguments())
+                    self.assertTrue(d.find_element('id', box).is_selected())
+            self.assertEqual(sorted(arguments()), ['--readable', '--whole-pixels'])
+            d.find_element('id', 'whole-pixels').click()
+            self.wait_until(lambda: arguments() == ['--readable'], 'whole pixels off')
+        finally:
+            d.execute_script('localStorage.removeItem("quorvane-whole-pixels");'
+                             'localStorage.removeItem("quorvane-readable")')
 
     def modules_loaded(self):
         return self.driver.execute_script('''return performance.getEntriesByType('resource')
@@ -492,11 +731,33 @@ class BrowserTest(unittest.TestCase):
             self.assertFalse(d.execute_script('return crossOriginIsolated'))
             self.assertEqual(self.modules_loaded(), ['quorvane.wasm'])
             self.assertIn('planets pause', self.shown('quiet'))
+            try:
+                # Every 8 px from 800, through the widths where the line wraps.
+                for width in list(range(800, 1601, 8)) + [1920]:
+                    with self.subTest(width=width):
+                        d.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                            'width': width, 'height': 700, 'deviceScaleFactor': 1, 'mobile': False})
+                        self.assertEqual(d.execute_script(CUT_PARTS), [])
+            finally:
+                d.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
             d.find_element('id', 'screen').click()
             ActionChains(d).send_keys('q').perform()
             self.assert_canvas_becomes(self.start_page, 'start view without threads')
             # From the next visit on, the site's service worker adds the headers.
-            d.execute_async_script('navigator.serviceWorker.ready.then(() => arguments[0]())')
+            # Offline, the module with threads was never kept: the one that was runs.
+            self.wait_until(lambda: self.kept_site(OTHER_MODULE), 'the module to be kept')
+            port = server.server_address[1]
+            server.shutdown()
+            server.server_close()
+            d.refresh()
+            self.wait_until(lambda: d.title == 'Quorvane Client', 'the window to open offline')
+            self.assertTrue(d.execute_script('return crossOriginIsolated'))
+            self.assertEqual(self.modules_loaded()[-1], 'quorvane.wasm')  # after the failed one
+            d.find_element('id', 'screen').click()
+            ActionChains(d).send_keys('q').perform()
+            self.assert_canvas_becomes(self.start_page, 'start view offline with the module kept')
+            server = http.server.ThreadingHTTPServer(('127.0.0.1', port), handler)
+            threading.Thread(target=server.serve_forever, daemon=True).start()
             d.refresh()
             self.wait_until(lambda: d.title == 'Quorvane Client', 'the window to open again')
             self.assertTrue(d.execute_script('return crossOriginIsolated'))
@@ -566,6 +827,50 @@ class BrowserTest(unittest.TestCase):
         self.press('1')
         self.wait_until(lambda: self.hash() == '#' + SYSTEM, 'the jump to the bookmark')
         self.assert_canvas_becomes(self.system_page, 'star system reached by the bookmark')
+
+    def test_two_tabs_store_their_own_slots_and_a_held_lock_refuses_a_store(self):
+        d = self.driver
+        other = '4194318,4194287'  # the system's cell at the interstellar level
+        first_window = d.current_window_handle
+        windows = []
+        try:
+            # Both tabs load the table before either stores.
+            for place in (SYSTEM, other):
+                d.switch_to.new_window('window')
+                windows.append(d.current_window_handle)
+                self.open_game('#' + place)
+                self.wait_until(lambda: self.hash() == '#' + place, 'the place')
+            for window, slot in zip(windows, '34'):
+                d.switch_to.window(window)
+                self.press(Keys.CONTROL, slot)
+                time.sleep(1.5)  # the write-back to the browser's storage is asynchronous
+            # Another tab holds the lock: a store waits a second, then says so.
+            d.switch_to.window(windows[0])
+            d.execute_script("navigator.locks.request('quorvane data/bookmarks.lock', "
+                             "() => new Promise(release => { window.releaseHeld = release; }))")
+            d.switch_to.window(windows[1])
+            self.press(Keys.CONTROL, '5')
+            said = 'Bookmark not saved: Resource temporarily unavailable'
+            self.wait_until(lambda: d.execute_script(HEAP_HAS + 'return has(arguments[0])', said),
+                            'the store refused')
+            d.switch_to.window(windows[0])
+            d.execute_script('window.releaseHeld()')
+            # A third tab has both slots, and nothing in the refused one.
+            d.switch_to.new_window('window')
+            windows.append(d.current_window_handle)
+            self.open_game()
+            self.assert_canvas_becomes(self.start_page, 'start view')
+            for slot, place in [('3', SYSTEM), ('4', other)]:
+                self.press(slot)
+                self.wait_until(lambda: self.hash() == '#' + place, 'the jump to slot ' + slot)
+            self.press('5')
+            time.sleep(1)
+            self.assertEqual(self.hash(), '#' + other)
+        finally:
+            for window in windows:
+                d.switch_to.window(window)
+                d.close()
+            d.switch_to.window(first_window)
 
     def test_console_copies_and_pastes_through_the_browsers_clipboard(self):
         self.open_game()

@@ -9,6 +9,7 @@ standing still there. Prints one line per figure; asserts nothing.
 import json
 import os
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
@@ -81,7 +82,10 @@ FRAME_LOG = '''
 
 
 def measure_browser(site):
-    server = subprocess.Popen([sys.executable, SERVER, site, '--port', '0'], stdout=subprocess.PIPE,
+    with socket.socket() as probe:  # a free port: the server takes 1-65535 only
+        probe.bind(('127.0.0.1', 0))
+        port = str(probe.getsockname()[1])
+    server = subprocess.Popen([sys.executable, SERVER, site, '--port', port], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True)
     url = server.stdout.readline().split()[-1]
     profile = tempfile.mkdtemp(prefix='quorvane-measure-')

@@ -120,7 +120,7 @@ TEST(Display, FullscreenKeysToggleTheScreenSizeAndBack) {
     SCOPED_TRACE(key);
     XvfbServer server({}, "1600x1200x24");
     REQUIRE_XVFB(server);
-    GameProcess game(server.display());
+    GameProcess game(server.display(), {"--whole-pixels"});
     ASSERT_TRUE(playing(game));
     int w = 0, h = 0;
     std::vector<uint32_t> windowed = game.capture(&w, &h);
@@ -147,7 +147,7 @@ TEST(Display, FullscreenKeysToggleTheScreenSizeAndBack) {
 TEST(Display, StartsInFullscreenAndKeepsThePictureCentredWhenResized) {
   XvfbServer server({}, "1600x1200x24");
   REQUIRE_XVFB(server);
-  GameProcess game(server.display(), {"--fullscreen"});
+  GameProcess game(server.display(), {"--fullscreen", "--whole-pixels"});
   ASSERT_TRUE(playing(game));
   ASSERT_TRUE(waitForSize(game, 1600, 1200));
   int w = 0, h = 0;

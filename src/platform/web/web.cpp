@@ -11,11 +11,10 @@
 #include <emscripten/threading.h>
 #include <unistd.h>
 #include <wasi/api.h>
-
-#include <cerrno>
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -28,6 +27,7 @@
 #include "base/cp437.h"
 #include "base/utf8.h"
 #include "platform/clipboard.h"
+#include "platform/files.h"
 #include "platform/mirror.h"
 #include "platform/shrink.h"
 #include "platform/web_text.h"
@@ -133,21 +133,22 @@ void putPicture(const uint8_t* bytes, int width, int height, int first, int rows
 int pageSize() { return shownSize(); }
 #endif
 
-// Only what changed is put, shrunk or not: a laptop's window shrinks every
-// frame, and most frames change a few cells of readouts.
+// Only what changed is put, resampled or not: a laptop's window shrinks
+// every frame, and most frames change a few cells of readouts.
 void webPresent(const Page& page) {
   waitForPictureTaken();
   const int size = pageSize(), width = size / 4096, height = size % 4096;
-  const bool shrunk = width < screenWidth || height < screenHeight;
+  const bool resampled = width != screenWidth || height != screenHeight;
   if (width != shown.width || height != shown.height) {
-    if (shrunk && !planShrink(shown.shrink, width, height)) return;
+    if (resampled && !planResample(shown.shrink, width, height)) return;
+    shown.bytes.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     shown.width = width, shown.height = height;
     shown.picture.pixels.clear();
   }
   const PictureMirror& picture = shown.picture;
   if (!updateMirror(shown.picture, page)) return;
   const int first = picture.firstRow, last = picture.lastRow;
-  if (!shrunk) return putPicture(picture.rgba.data(), screenWidth, screenHeight, first, last - first + 1);
+  if (!resampled) return putPicture(picture.rgba.data(), screenWidth, screenHeight, first, last - first + 1);
   int outFirst = 0, outLast = 0;
   shrinkRows(shown.shrink, page.pixels.data(), first, last, shown.bytes.data(), outFirst, outLast);
   if (outFirst <= outLast) putPicture(shown.bytes.data(), width, height, outFirst, outLast - outFirst + 1);
@@ -292,7 +293,28 @@ EM_JS(void, pageFailed, (const char* text), {
 // Storage --------------------------------------------------------------------
 
 EM_JS(void, mountKept, (const char* directory), {
-  const kept = Module.kept = {ready : false, ok : false};
+  const kept = Module.kept = {ready : false, ok : false, release : null};
+  // Each tab holds its own copy of the folder: a lock across the site's
+  // tabs, then the folder read again from the storage, so that a store
+  // starts from what the others wrote. 1 taken, 2 the read failed (nothing
+  // held), 3 not had within a second.
+  kept.take = name => new Promise(answer => {
+    const reread = () => FS.syncfs(true, error => {
+      if (error && kept.release) kept.release();
+      if (error) kept.release = null;
+      answer(error ? 2 : 1);
+    });
+    if (typeof navigator === 'undefined' || !navigator.locks) return reread();
+    const timeout = new AbortController();
+    const timer = setTimeout(() => timeout.abort(), 1000);
+    navigator.locks.request(name, {signal : timeout.signal}, () => {
+      clearTimeout(timer);
+      return new Promise(release => {
+        kept.release = release;
+        reread();
+      });
+    }).catch(() => answer(3));
+  });
   const path = UTF8ToString(directory);
   try {
     FS.mkdir(path);
@@ -310,6 +332,38 @@ EM_JS(void, mountKept, (const char* directory), {
 });
 
 EM_JS(int, keptState, (), { return Module.kept.ready ? (Module.kept.ok ? 1 : 0) : -1; });
+
+EM_JS(void, releaseTabsLock, (), {
+  if (Module.kept.release) Module.kept.release();
+  Module.kept.release = null;
+});
+
+#ifdef __EMSCRIPTEN_PTHREADS__
+EM_JS(void, startTabsLock, (const char* name, uint32_t* done), {
+  Module.kept.take(UTF8ToString(name)).then(result => _webStored(done, result));
+});
+#else
+EM_ASYNC_JS(int, tabsLock, (const char* name), { return await Module.kept.take(UTF8ToString(name)); });
+#endif
+
+// Bookmark stores in two tabs each rewrote the table the tab loaded, so
+// the later one dropped the other's slot.
+int takeTabsLock(const std::string& path) {
+  const std::string name = "quorvane " + path;
+#ifdef __EMSCRIPTEN_PTHREADS__
+  uint32_t done = 0;
+  onPage([&] { startTabsLock(name.c_str(), &done); });
+  while (__atomic_load_n(&done, __ATOMIC_ACQUIRE) == 0) emscripten_futex_wait(&done, 0, 100);
+  const int result = static_cast<int>(done);
+#else
+  const int result = tabsLock(name.c_str());
+#endif
+  return result == 1 ? 0 : result == 3 ? EWOULDBLOCK : EIO;
+}
+
+void giveTabsLock() {
+  onPage([] { releaseTabsLock(); });
+}
 
 // Downloads and clipboard --------------------------------------------------
 
@@ -485,7 +539,9 @@ bool keepDirectory(const std::string& directory) {
   // IndexedDB answers within a few frames; a browser that never does leaves
   // the directory in memory only.
   for (int waited = 0; state() < 0 && waited < 5000; waited += 10) pausePage(10);
-  return state() == 1;
+  if (state() != 1) return false;
+  setSharedLock({takeTabsLock, giveTabsLock});
+  return true;
 }
 
 void offerDownload(const std::string& path, const std::string& name) {

@@ -1,7 +1,9 @@
 // The X11 present: a 1024 x 768 page goes to the server through MIT-SHM where
 // it offers it and plain XPutImage otherwise, and is enlarged to the layout's
 // scale in the server (RENDER, nearest filter) or, without RENDER, on the
-// client in bands of scaled rows.
+// client in bands of scaled rows; a picture of any other size is resampled on
+// the client. The visual is a 24- or 32-bit TrueColor one where the server
+// has one, else a 15- or 16-bit one, the page converted to its pixels.
 #include <X11/Xutil.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -31,7 +33,7 @@ XImage* createSharedImage(int width, int height, XShmSegmentInfo& segment) {
                                   nullptr, &segment, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height));
   if (!image) return nullptr;
-  bool usable = image->bits_per_pixel == 32 && image->bytes_per_line == width * 4 &&
+  bool usable = (image->bits_per_pixel == 32 || image->bits_per_pixel == 16) &&
                 (image->byte_order == LSBFirst) == hostIsLittleEndian();
   segment.shmid = usable ? shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) *
                                                    static_cast<size_t>(height), IPC_CREAT | 0600)
@@ -88,22 +90,42 @@ void destroyPlainImage(XImage*& image) {
   image = nullptr;
 }
 
-// Pixels as the visual wants them, for the rare server whose layout differs.
-void convertPage(const Page& page) {
-  XImage* image = x11.image;
-  auto scale = [](uint32_t channel, unsigned long mask) {
-    if (!mask) return 0ul;
-    int shift = 0;
-    while (!(mask >> shift & 1)) ++shift;
-    return (static_cast<unsigned long>(channel) * (mask >> shift) / 255) << shift;
-  };
-  for (int y = 0; y < screenHeight; ++y)
-    for (int x = 0; x < screenWidth; ++x) {
-      uint32_t p = page.pixels[static_cast<size_t>(y) * screenWidth + x];
-      XPutPixel(image, x, y,
-                scale(p >> 16 & 0xFF, image->red_mask) | scale(p >> 8 & 0xFF, image->green_mask) |
-                    scale(p & 0xFF, image->blue_mask));
+// `width` page-form pixels in the image's pixel format, at (x, row) of the image.
+void packRow(const uint32_t* in, int width, XImage* image, int row, int x0 = 0) {
+  char* line = image->data + static_cast<size_t>(row) * static_cast<size_t>(image->bytes_per_line) +
+               static_cast<size_t>(x0) * static_cast<size_t>(image->bits_per_pixel / 8);
+  if (x11.direct) {
+    std::memcpy(line, in, static_cast<size_t>(width) * 4);
+    return;
+  }
+  auto pixel = [](uint32_t p) {
+    uint32_t value = 0;
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t channel = p >> (16 - 8 * c) & 0xFF, bits = static_cast<uint32_t>(x11.channelBits[c]);
+      value |= (bits >= 8 ? channel << (bits - 8) : channel >> (8 - bits)) << x11.channelShift[c];
     }
+    return value;
+  };
+  const bool hostOrder = (image->byte_order == LSBFirst) == hostIsLittleEndian();
+  if (hostOrder && image->bits_per_pixel == 16) {
+    for (int x = 0; x < width; ++x) {
+      const auto value = static_cast<uint16_t>(pixel(in[x]));
+      std::memcpy(line + 2 * x, &value, 2);
+    }
+  } else if (hostOrder && image->bits_per_pixel == 32) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t value = pixel(in[x]);
+      std::memcpy(line + 4 * x, &value, 4);
+    }
+  } else {
+    for (int x = 0; x < width; ++x) XPutPixel(image, x0 + x, row, pixel(in[x]));
+  }
+}
+
+// Pixels as the visual wants them, for a server whose layout differs.
+void convertPage(const Page& page) {
+  for (int y = 0; y < screenHeight; ++y)
+    packRow(page.pixels.data() + static_cast<size_t>(y) * screenWidth, screenWidth, x11.image, y);
 }
 
 Bool isCompletionOf(Display*, XEvent* event, XPointer segment) {
@@ -129,12 +151,9 @@ void waitUntilFree(int i) {
 // image that holds its last shown picture.
 void copyChangedCells(const Page& page, XImage* image) {
   const uint32_t* from = page.pixels.data();
-  auto* to = reinterpret_cast<uint32_t*>(image->data);
-  forEachCellRun(page.changed, [from, to](int x, int y, int width) {
-    for (int k = 0; k < 8; ++k) {
-      const size_t at = static_cast<size_t>(y + k) * screenWidth + static_cast<size_t>(x);
-      std::memcpy(to + at, from + at, static_cast<size_t>(width) * 4);
-    }
+  forEachCellRun(page.changed, [from, image](int x, int y, int width) {
+    for (int k = 0; k < 8; ++k)
+      packRow(from + static_cast<size_t>(y + k) * screenWidth + static_cast<size_t>(x), width, image, y + k, x);
   });
 }
 
@@ -147,10 +166,10 @@ void putPage(const Page& page, Drawable target, int x, int y) {
     const int i = twoImages && pageIndex >= 0 ? pageIndex : x11.next;
     waitUntilFree(i);
     x11.image = x11.shared[i];
-    if (x11.direct && pageIndex >= 0 && x11.mirrors[i] == pageIndex) copyChangedCells(page, x11.image);
+    if (pageIndex >= 0 && x11.mirrors[i] == pageIndex) copyChangedCells(page, x11.image);
     else if (x11.direct) std::memcpy(x11.image->data, page.pixels.data(), page.pixels.size() * 4);
     else convertPage(page);
-    x11.mirrors[i] = x11.direct ? pageIndex : -1;
+    x11.mirrors[i] = pageIndex;
     XShmPutImage(d, target, x11.gc, x11.image, 0, 0, x, y, screenWidth, screenHeight, twoImages);
     if (twoImages) {
       x11.busy[i] = true;
@@ -209,6 +228,7 @@ bool prepareBand(int scale) {
 
 void presentBands(const Page& page, const PictureLayout& layout) {
   const int s = layout.scale;
+  x11.mirrors[0] = x11.mirrors[1] = -1; // the shared images miss this showing
   if (!prepareBand(s)) return;
   uint32_t* out = reinterpret_cast<uint32_t*>(x11.band->data);
   for (int row = 0; row < screenHeight; row += bandRows(s)) {
@@ -226,17 +246,111 @@ void presentBands(const Page& page, const PictureLayout& layout) {
   XFlush(x11.display);
 }
 
+void destroyPicture() {
+  if (x11.pictureShm) destroySharedImage(x11.picture, x11.pictureSegment);
+  else destroyPlainImage(x11.picture);
+  x11.pictureShm = x11.pictureBusy = false;
+  x11.pictureMemory.clear();
+  x11.resampled.clear();
+  x11.plan = ShrinkPlan();
+  x11.mirror = PictureMirror();
+}
+
+// A picture image of the layout's size, planned, holding nothing yet.
+bool preparePicture(const PictureLayout& layout) {
+  if (x11.picture && x11.plan.width == layout.width && x11.plan.height == layout.height) return true;
+  destroyPicture();
+  if (!planResample(x11.plan, layout.width, layout.height)) return false;
+  x11.pictureStale = true;
+  x11.pictureShm = x11.shm;
+  x11.picture = x11.shm ? createSharedImage(layout.width, layout.height, x11.pictureSegment) : nullptr;
+  if (!x11.picture) {
+    x11.pictureShm = false;
+    x11.picture = createPlainImage(layout.width, layout.height);
+    if (!x11.picture) return false;
+    x11.pictureMemory.assign(static_cast<size_t>(x11.picture->bytes_per_line) * layout.height / 4 + 1, 0);
+    x11.picture->data = reinterpret_cast<char*>(x11.pictureMemory.data());
+  }
+  // Resampled straight into the image where its pixels are the page's own.
+  if (!x11.direct || x11.picture->bytes_per_line != layout.width * 4)
+    x11.resampled.assign(static_cast<size_t>(layout.width) * layout.height, 0);
+  return true;
+}
+
+void presentResampled(const Page& page, const PictureLayout& layout) {
+  if (!preparePicture(layout)) return;
+  x11.mirrors[0] = x11.mirrors[1] = -1; // the shared images miss this showing
+  int outFirst = layout.height, outLast = -1;
+  if (updateMirror(x11.mirror, page)) {
+    if (x11.pictureBusy) XSync(x11.display, False); // the server is done reading it
+    x11.pictureBusy = false;
+    const bool inPlace = x11.resampled.empty();
+    uint32_t* out = inPlace ? reinterpret_cast<uint32_t*>(x11.picture->data) : x11.resampled.data();
+    resampleRows(x11.plan, x11.mirror.pixels.data(), x11.mirror.firstRow, x11.mirror.lastRow, out, outFirst,
+                 outLast);
+    for (int row = outFirst; !inPlace && row <= outLast; ++row)
+      packRow(out + static_cast<size_t>(row) * layout.width, layout.width, x11.picture, row);
+  }
+  if (x11.pictureStale) outFirst = 0, outLast = layout.height - 1;
+  x11.pictureStale = false;
+  if (outFirst > outLast) return;
+  const auto w = static_cast<unsigned>(layout.width), h = static_cast<unsigned>(outLast - outFirst + 1);
+  const int y = layout.y + outFirst;
+  if (x11.pictureShm) {
+    XShmPutImage(x11.display, x11.window, x11.gc, x11.picture, 0, outFirst, layout.x, y, w, h, False);
+    x11.pictureBusy = true;
+  } else {
+    XPutImage(x11.display, x11.window, x11.gc, x11.picture, 0, outFirst, layout.x, y, w, h);
+  }
+  XFlush(x11.display);
+}
+
+} // namespace
+
+namespace {
+
+bool trueColorOf(Display* d, int screen, int depth, XVisualInfo& info) {
+  return XMatchVisualInfo(d, screen, depth, TrueColor, &info) != 0;
+}
+
+// The default visual when it is 24- or 32-bit TrueColor; else such a visual
+// of the server's, else a 16- or 15-bit TrueColor one. A visual other than
+// the default needs a colormap of its own for the window.
+bool chooseVisual(std::string& error) {
+  Display* d = x11.display;
+  const int screen = DefaultScreen(d);
+  Visual* fallback = DefaultVisual(d, screen);
+  x11.visual = fallback;
+  x11.depth = DefaultDepth(d, screen);
+  const bool defaultTrueColor = x11.visual->c_class == TrueColor;
+  if (defaultTrueColor && (x11.depth == 24 || x11.depth == 32)) return true;
+  XVisualInfo info{};
+  if (trueColorOf(d, screen, 24, info) || trueColorOf(d, screen, 32, info) ||
+      (!defaultTrueColor && (trueColorOf(d, screen, 16, info) || trueColorOf(d, screen, 15, info)))) {
+    x11.visual = info.visual;
+    x11.depth = info.depth;
+  } else if (!defaultTrueColor || (x11.depth != 16 && x11.depth != 15)) {
+    error = "the X display needs a TrueColor visual of 15 bits or more";
+    return false;
+  }
+  if (x11.visual != fallback)
+    x11.colormap = XCreateColormap(d, RootWindow(d, screen), x11.visual, AllocNone);
+  return true;
+}
+
+void measureChannels(const XImage* image) {
+  const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
+  for (int c = 0; c < 3; ++c) {
+    x11.channelShift[c] = masks[c] ? __builtin_ctzl(masks[c]) : 0;
+    x11.channelBits[c] = __builtin_popcountl(masks[c]);
+  }
+}
+
 } // namespace
 
 bool createImage(std::string& error) {
   Display* d = x11.display;
-  int screen = DefaultScreen(d);
-  x11.visual = DefaultVisual(d, screen);
-  x11.depth = DefaultDepth(d, screen);
-  if (x11.visual->c_class != TrueColor || (x11.depth != 24 && x11.depth != 32)) {
-    error = "the X display needs a 24- or 32-bit TrueColor visual";
-    return false;
-  }
+  if (!chooseVisual(error)) return false;
   x11.image = x11.shared[0] = createSharedImage(screenWidth, screenHeight, x11.segments[0]);
   x11.shm = x11.image != nullptr;
   if (x11.shm) {
@@ -252,6 +366,7 @@ bool createImage(std::string& error) {
   x11.direct = image->bits_per_pixel == 32 && image->bytes_per_line == screenWidth * 4 &&
                image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
                image->blue_mask == 0xFF;
+  measureChannels(image);
   if (!x11.direct && !x11.shm) {
     x11.converted.assign(static_cast<size_t>(image->bytes_per_line) * screenHeight / 4 + 1, 0);
     image->data = reinterpret_cast<char*>(x11.converted.data());
@@ -284,6 +399,7 @@ void closeImage() {
   x11.pixmap = 0;
   if (x11.bandShm) destroySharedImage(x11.band, x11.bandSegment);
   else destroyPlainImage(x11.band);
+  destroyPicture();
   for (int i = 0; i < 2; ++i) destroySharedImage(x11.shared[i], x11.segments[i]);
   if (!x11.shm) destroyPlainImage(x11.image);
   x11.image = nullptr;
@@ -295,11 +411,13 @@ void x11Present(const Page& page) {
     return;
   x11.shown = &page;
   const PictureLayout& layout = x11.layout;
+  // A server that converts pixels and cannot enlarge them gets whole scales
+  // resampled too: at a whole scale that is each pixel as a block.
+  if (layout.resampled || (layout.scale > 1 && !x11.render && !x11.direct))
+    return presentResampled(page, layout);
+  x11.mirror.pixels.clear(); // other presents leave it behind the pages
   if (layout.scale == 1) {
     putPage(page, x11.window, layout.x, layout.y);
-  } else if (!x11.render && !x11.direct) {
-    // No pass enlarges converted pixels: such a rare server gets them 1 : 1.
-    putPage(page, x11.window, (x11.width - screenWidth) / 2, (x11.height - screenHeight) / 2);
   } else if (x11.render) {
     putPage(page, x11.pixmap, 0, 0);
     composite(layout);
@@ -318,5 +436,10 @@ void putCompleted(const XEvent& event) {
 void repaint() {
   if (!x11.display || !x11.window) return;
   XClearWindow(x11.display, x11.window);
+  exposed();
+}
+
+void exposed() {
+  x11.pictureStale = true;
   if (x11.shown) x11Present(*x11.shown);
 }

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/mirror.h"
 #include "platform/scaling.h"
+#include "platform/shrink.h"
 
 // Main thread only. The Xlib error handlers, which run on any thread, never
 // read it: what they need of the window is copied into xlibWatch (errors.h).
@@ -22,10 +24,11 @@ struct X11State {
   GC gc = nullptr;
   Visual* visual = nullptr;
   int depth = 0;
+  Colormap colormap = 0; // our own, for a visual other than the default
   Atom wmProtocols = 0, wmDelete = 0;
 
   // Size and place
-  int scale = 1;              // of the window when not fullscreen
+  int windowedWidth = 0, windowedHeight = 0; // when not fullscreen
   int width = 0, height = 0;  // the window's, from its last ConfigureNotify
   PictureLayout layout;       // where the picture stands in it
   bool fullscreen = false;
@@ -48,6 +51,9 @@ struct X11State {
   int completionEvent = -1;        // the ShmCompletion event type
   bool direct = false;             // page pixels can be sent as they are
   std::vector<uint32_t> converted; // the image's data otherwise
+  // Otherwise each channel's top bits go to its place in the server's pixel
+  // (a 16-bit server's 5, 6 and 5 bits): red, green, blue.
+  int channelShift[3] = {}, channelBits[3] = {};
   const Page* shown = nullptr;     // repainted on Expose and after a resize
 
   // Enlarging in the server: the page goes to a pixmap, RENDER scales it
@@ -63,6 +69,20 @@ struct X11State {
   bool bandShm = false;
   std::vector<uint32_t> bandMemory;
   int bandScale = 0;
+
+  // Resampling on the client, to a size no whole scale gives (or any scale
+  // a converting server cannot enlarge): the page averaged into a picture,
+  // again only where it changed since the last present, and the rows that
+  // changed put.
+  ShrinkPlan plan;
+  PictureMirror mirror;            // the page the picture was made from
+  XImage* picture = nullptr;
+  XShmSegmentInfo pictureSegment = {};
+  bool pictureShm = false;
+  bool pictureBusy = false;        // put from shared memory, not yet synced
+  bool pictureStale = true;        // the window lost it: put every row
+  std::vector<uint32_t> pictureMemory; // a plain picture's data
+  std::vector<uint32_t> resampled; // before conversion, where it is needed
 };
 
 extern X11State x11;
@@ -79,6 +99,7 @@ bool setUpScaling();  // RENDER where offered; false only on a hard failure
 void closeImage();
 void x11Present(const Page& page);
 void repaint();       // the page shown last, with the border cleared
+void exposed();       // the page shown last, all of it put again
 void putCompleted(const XEvent& event); // a ShmCompletion: that image is free
 
 // keys.cpp

@@ -1,8 +1,10 @@
-// The X11 window: its title, its size at the chosen scale, fullscreen (asked
-// of the window manager where one offers it, done by hand otherwise), and
-// the picture's place after every change of size.
+// The X11 window: its title, its size at the chosen scale cut to the work
+// area, fullscreen (asked of the window manager where one offers it, done by
+// hand otherwise), and the picture's place after every change of size.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+
+#include <ctime>
 
 #include "base/cp437.h"
 #include "base/utf8.h"
@@ -60,27 +62,59 @@ void workArea(int& width, int& height) {
   }
 }
 
+// The window manager that is running (its check window names itself), or 0.
+Window runningManager() {
+  Window root = DefaultRootWindow(x11.display);
+  Atom check = atom("_NET_SUPPORTING_WM_CHECK");
+  std::vector<unsigned long> wm = cardinals(root, check, XA_WINDOW, 1);
+  if (wm.empty() || cardinals(wm[0], check, XA_WINDOW, 1) != wm) return 0;
+  return static_cast<Window>(wm[0]);
+}
+
+// The frame a running window manager will put around the window, asked of
+// it before the window is mapped; a bounded wait, none without a manager.
+void frameExtents(int& across, int& down) {
+  across = down = 0;
+  if (!runningManager()) return;
+  Atom extents = atom("_NET_FRAME_EXTENTS");
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = x11.window;
+  event.xclient.message_type = atom("_NET_REQUEST_FRAME_EXTENTS");
+  event.xclient.format = 32;
+  XSendEvent(x11.display, DefaultRootWindow(x11.display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  for (int wait = 0; wait < 50; ++wait) {
+    std::vector<unsigned long> frame = cardinals(x11.window, extents, XA_CARDINAL, 4);
+    if (frame.size() == 4) {
+      across = static_cast<int>(frame[0] + frame[1]);
+      down = static_cast<int>(frame[2] + frame[3]);
+      return;
+    }
+    timespec pause{0, 10000000L};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 // A window manager that is running (its check window names itself) and
 // lists the fullscreen state among those it supports.
 bool managerOffersFullscreen() {
   Window root = DefaultRootWindow(x11.display);
-  Atom check = atom("_NET_SUPPORTING_WM_CHECK");
-  std::vector<unsigned long> wm = cardinals(root, check, XA_WINDOW, 1);
-  if (wm.empty() || cardinals(wm[0], check, XA_WINDOW, 1) != wm) return false;
+  if (!runningManager()) return false;
   Atom wanted = atom("_NET_WM_STATE_FULLSCREEN");
   for (unsigned long a : cardinals(root, atom("_NET_SUPPORTED"), XA_ATOM, 4096))
     if (a == wanted) return true;
   return false;
 }
 
-// Pinned at the scaled size in a window; free in fullscreen, where a window
-// manager may refuse the state to a window that cannot change size.
+// Pinned at the windowed size; free in fullscreen, where a window manager
+// may refuse the state to a window that cannot change size.
 void setSizeHints(bool pinned) {
   XSizeHints* size = XAllocSizeHints();
   if (!size) return;
   size->flags = PSize;
-  size->width = screenWidth * x11.scale;
-  size->height = screenHeight * x11.scale;
+  size->width = x11.windowedWidth;
+  size->height = x11.windowedHeight;
   if (pinned) {
     size->flags |= PMinSize | PMaxSize;
     size->min_width = size->max_width = size->width;
@@ -114,13 +148,24 @@ void fullscreenByHand(bool on) {
                       static_cast<unsigned>(DisplayHeight(d, screen)));
   } else {
     XMoveResizeWindow(d, x11.window, x11.windowedX, x11.windowedY,
-                      static_cast<unsigned>(screenWidth * x11.scale),
-                      static_cast<unsigned>(screenHeight * x11.scale));
+                      static_cast<unsigned>(x11.windowedWidth), static_cast<unsigned>(x11.windowedHeight));
   }
+}
+
+// Fullscreen fills the screen; a window keeps whole scales.
+void placePicture() {
+  PictureLayout layout = x11.fullscreen
+                             ? fillPicture(x11.width, x11.height, platform.display.wholePixels)
+                             : fitPicture(x11.width, x11.height);
+  bool moved = layout.scale != x11.layout.scale || layout.x != x11.layout.x || layout.y != x11.layout.y ||
+               layout.width != x11.layout.width || layout.height != x11.layout.height;
+  x11.layout = layout;
+  if (moved) repaint();
 }
 
 void setFullscreen(bool on) {
   x11.fullscreen = on;
+  placePicture();
   if (on) {
     x11.wmFullscreen = managerOffersFullscreen();
     setSizeHints(false);
@@ -129,6 +174,23 @@ void setFullscreen(bool on) {
   else fullscreenByHand(on);
   if (!on) setSizeHints(true);
   XFlush(x11.display);
+}
+
+// The windowed size in the work area less the frame; a scale asked for that
+// does not fit is cut, and the notice says so.
+void chooseWindowedSize() {
+  int areaWidth, areaHeight, frameAcross, frameDown;
+  workArea(areaWidth, areaHeight);
+  frameExtents(frameAcross, frameDown);
+  areaWidth -= frameAcross, areaHeight -= frameDown;
+  const int requested = platform.display.scale;
+  WindowSize size = windowSize(requested, areaWidth, areaHeight);
+  x11.windowedWidth = size.width, x11.windowedHeight = size.height;
+  if (size.cut)
+    platform.display.notice = "--scale " + std::to_string(requested) + " does not fit the work area of " +
+                              std::to_string(areaWidth) + " x " + std::to_string(areaHeight) +
+                              ": the window is " + std::to_string(size.width) + " x " +
+                              std::to_string(size.height);
 }
 
 } // namespace
@@ -146,21 +208,20 @@ void x11SetTitle(const std::string& title) {
 bool createWindow(const std::string& title) {
   Display* d = x11.display;
   int screen = DefaultScreen(d);
-  int areaWidth, areaHeight;
-  workArea(areaWidth, areaHeight);
-  x11.scale = platform.display.scale >= 1 && platform.display.scale <= maxScale
-                  ? platform.display.scale
-                  : defaultScale(areaWidth, areaHeight);
   XSetWindowAttributes attributes{};
-  attributes.background_pixel = BlackPixel(d, screen);
+  attributes.background_pixel = 0; // black in every TrueColor visual
+  attributes.border_pixel = 0;
+  attributes.colormap = x11.colormap;
   attributes.event_mask =
       KeyPressMask | KeyReleaseMask | FocusChangeMask | ExposureMask | StructureNotifyMask;
-  x11.width = screenWidth * x11.scale;
-  x11.height = screenHeight * x11.scale;
-  x11.window = XCreateWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(x11.width),
-                             static_cast<unsigned>(x11.height), 0, CopyFromParent, InputOutput,
-                             CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+  const unsigned long mask = CWBackPixel | CWEventMask | (x11.colormap ? CWBorderPixel | CWColormap : 0);
+  x11.window = XCreateWindow(d, RootWindow(d, screen), 0, 0, screenWidth, screenHeight, 0, x11.depth,
+                             InputOutput, x11.visual, mask, &attributes);
   if (!x11.window) return false;
+  chooseWindowedSize();
+  x11.width = x11.windowedWidth;
+  x11.height = x11.windowedHeight;
+  XResizeWindow(d, x11.window, static_cast<unsigned>(x11.width), static_cast<unsigned>(x11.height));
   x11.layout = fitPicture(x11.width, x11.height);
   setSizeHints(true);
   XClassHint* hint = XAllocClassHint();
@@ -199,9 +260,5 @@ void windowConfigured(int width, int height) {
   if (width == x11.width && height == x11.height) return;
   x11.width = width;
   x11.height = height;
-  PictureLayout layout = fitPicture(width, height);
-  bool moved = layout.scale != x11.layout.scale || layout.x != x11.layout.x ||
-               layout.y != x11.layout.y;
-  x11.layout = layout;
-  if (moved) repaint();
+  placePicture();
 }

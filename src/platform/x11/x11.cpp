@@ -48,6 +48,7 @@ void x11Close() {
   closeImage();
   if (x11.gc) XFreeGC(x11.display, x11.gc);
   if (x11.window) XDestroyWindow(x11.display, x11.window);
+  if (x11.colormap) XFreeColormap(x11.display, x11.colormap);
   Display* d = x11.display;
   x11 = X11State();
   XCloseDisplay(d);
@@ -126,7 +127,7 @@ void handleEvent(XEvent& event) {
   case KeyRelease: keyReleased(event.xkey); break;
   case FocusOut: releaseAllKeys(); break;
   case Expose:
-    if (event.xexpose.count == 0 && x11.shown) x11Present(*x11.shown);
+    if (event.xexpose.count == 0) exposed();
     break;
   case ConfigureNotify:
     if (event.xconfigure.window == x11.window)
