@@ -20,6 +20,7 @@ const char* const starPicture[4] = {
 int readConfiguration(StartupSettings& settings) {
   std::string text;
   int error = readSmallFile(settings.configPath, settingsFileLimit, text);
+  if (error == fileCut) error = 0; // only its first two lines count, and it is never rewritten
   if (error) {
     settings.port = 0;
     return error;

@@ -178,12 +178,14 @@ long temporaryOwner(const std::string& name) {
 
 std::string fileErrorText(int error) {
   if (error == notRegularFile) return "Not a regular file";
+  if (error == fileCut) return "the file is larger than " + std::to_string(settingsFileLimit >> 20) + " MiB";
   char buffer[128] = "Unknown error";
   return errorText(strerror_r(error, buffer, sizeof buffer), buffer);
 }
 
 std::string skippedFileNote(const std::string& path, int error) {
   if (error == 0 || error == ENOENT || error == EACCES) return std::string();
+  if (error == fileCut) return "quorvane: " + path + ": " + fileErrorText(error) + "; only its start is read\n";
   return "quorvane: " + path + ": " + fileErrorText(error) + "; treated as missing\n";
 }
 
@@ -201,8 +203,15 @@ int readSmallFile(const std::string& path, size_t limit, std::string& text) {
     if (n <= 0) break;
     text.append(buffer, size_t(n));
   }
+  // One byte more tells a file of exactly `limit` bytes from a longer one.
+  for (char more = 0; !error && text.size() == limit;) {
+    ssize_t n = read(fd, &more, 1);
+    if (n < 0 && errno == EINTR) continue;
+    error = n < 0 ? errno : n > 0 ? fileCut : 0;
+    break;
+  }
   close(fd);
-  if (error) text.clear();
+  if (error && error != fileCut) text.clear();
   return error;
 }
 
@@ -310,11 +319,22 @@ int writeToFile(int fd, const void* data, size_t size) {
 int closeFile(int fd) { return close(fd) == 0 ? 0 : errno; }
 
 int lockFile(const std::string& path, int& fd) {
+  fd = -1;
+  struct stat st{};
+  const bool exists = lstat(path.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return errno;
+  // A FIFO, a folder or a link in its place is no lock a writer shares.
+  if (exists && !S_ISREG(st.st_mode)) return notRegularFile;
   fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
+  if (fd < 0) {
+    const int error = errno;
+    // No file can be made there, so no writer replaces one there either.
+    const bool folderTakesNone = error == ENOENT || error == EACCES || error == EROFS || error == EPERM;
+    return !exists && folderTakesNone ? 0 : error == ELOOP ? notRegularFile : error;
+  }
   int error = openedRegular(fd);
   // A store holds the lock for milliseconds; one held for a second is held
-  // by something that is not a game, and the frame must not wait for it.
+  // by something that is not a game.
   for (int tries = 0; !error && flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
     if ((errno != EWOULDBLOCK && errno != EINTR) || tries >= 1000) error = errno;
     else {
