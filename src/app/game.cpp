@@ -16,6 +16,7 @@
 #include "gen/planet.h"
 #include "gen/universe.h"
 #include "noise/random.h"
+#include "nav/bookmark_store.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
 #include "ui/screenshot.h"
@@ -74,6 +75,17 @@ static void enterStartLocation() {
   gotoLocation(start.empty() ? std::string(startLocationPath) : start, gameLoop.craft, gameLoop.view);
 }
 
+// A store waits a second at most for the lock, and writes a few hundred
+// bytes: a queue that takes longer is stuck on the disk, and the player
+// who asked to leave is not kept waiting for it.
+constexpr double storesBoundSeconds = 5.0;
+
+// An exit the game did not choose still writes what the player asked for.
+static void finishWritesWithinTheBound() {
+  finishScreenshotsWithinTheBound();
+  waitForBookmarkStoresWithin(storesBoundSeconds);
+}
+
 int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   resetGame();
   fillRampValues();
@@ -93,7 +105,7 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   if (!startupSettings.frameLogFile.empty()) openFrameLog(gameLoop.frameLog, startupSettings.frameLogFile, err);
   // Temporary files of writers killed mid-write; ours carry the PID.
   for (const char* directory : {"data", "shots"}) removeStaleTemporaries(directory);
-  platform.beforeAbruptExit = finishScreenshotsWithinTheBound;
+  platform.beforeAbruptExit = finishWritesWithinTheBound;
   std::string error;
   if (!openWindow("Quorvane Client", error)) {
     std::fprintf(err, "quorvane: %s\n", error.c_str());
@@ -161,6 +173,7 @@ void endGame() {
   closeWindow();
   shutdownClipboard();
   finishScreenshots();
+  waitForBookmarkStoresWithin(storesBoundSeconds);
   closeFrameLog(gameLoop.frameLog);
   releaseStaticTables();
   clearEffects();

@@ -14,6 +14,7 @@
 #include "fx/effects.h"
 #include "noise/noise.h"
 #include "gen/star_system.h"
+#include "nav/bookmark_store.h"
 #include "nav/events.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
@@ -149,6 +150,9 @@ void drawGameFrame(GameLoop& loop, FrameInput& input) {
     if (events.openConsole) input.key.clear(); // the typed "t" opened it
     carryOutNavEvents(events);
   }
+  NavEvents stored; // the stores' messages come when their files are written
+  stored.bookmarkFailures = finishedBookmarkStores();
+  carryOutNavEvents(stored);
   if (bookmarkRequest != 0) {
     int entry = bookmarkRequest;
     bookmarkRequest = 0;
