@@ -10,11 +10,14 @@ put beside the frames they caused.
 As a program it runs a command under a fresh server:
     python3 tools/xgame.py [--cpus LIST] -- COMMAND [ARG...]"""
 import os
+import resource
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 WINDOW_NAME = "Quorvane Client"
 SCREEN = "1280x1024x24"
@@ -28,7 +31,7 @@ def build(target, packages="xvfb xdotool"):
     by scripts/build_folders.sh; the path of build/."""
     script = ('set -e; . scripts/packages.sh; . scripts/build_folders.sh; '
               'ensure_packages $build_packages %s; configure_build build; '
-              'cmake --build build --target %s -j"$(nproc)" >/dev/null' % (packages, target))
+              'cmake --build build --target %s -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null' % (packages, target))
     subprocess.run(["bash", "-c", script], cwd=ROOT, check=True)
     return os.path.join(ROOT, "build")
 
@@ -39,26 +42,17 @@ def pinned(cpus):
 
 
 class Xvfb:
-    """A private X server on the display number it picks itself."""
+    """A private X server on the first free display: any, or one of those
+    QUORVANE_DISPLAYS names ("90-99"), for a machine shared with others."""
 
     def __init__(self, cpus="", noreset=False):
-        read_end, write_end = os.pipe()
-        args = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp"]
-        self.process = subprocess.Popen(pinned(cpus) + args + (["-noreset"] if noreset else []),
-                                        pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
+        for display in displays_to_try():
+            self.process, number = start_server(cpus, noreset, display)
+            if number:
                 break
-            number += chunk
-        os.close(read_end)
-        if not number.strip():
-            self.stop()
+        else:
             raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number.decode().strip()
+        self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display)
 
     def stop(self):
@@ -69,6 +63,37 @@ class Xvfb:
 
     def __exit__(self, *_):
         self.stop()
+
+
+def displays_to_try():
+    """[None] (the server picks), or the numbers of QUORVANE_DISPLAYS."""
+    named = os.environ.get("QUORVANE_DISPLAYS", "")
+    if not named:
+        return [None]
+    first, _, last = named.partition("-")
+    return list(range(int(first), int(last or first) + 1))
+
+
+def start_server(cpus, noreset, display):
+    """Xvfb on `display` (None: the first free one) and the number it took,
+    "" when it did not start (the display in use)."""
+    read_end, write_end = os.pipe()
+    args = ["Xvfb"] + ([":%d" % display] if display is not None else []) + [
+        "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp"]
+    process = subprocess.Popen(pinned(cpus) + args + (["-noreset"] if noreset else []),
+                               pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.strip():
+        end(process)
+    return process, number.decode().strip()
 
 
 def end(process, wait=5):
@@ -97,11 +122,16 @@ def play_folder(server_ini, prefix="quorvane-play-"):
 class Game:
     """The game started in `work` on the server `x`, its window found."""
 
-    def __init__(self, binary, x, work, frame_log=None, cpus="", args=(), timeout=30):
+    def __init__(self, binary, x, work, frame_log=None, cpus="", args=(), timeout=30, limits=()):
+        """`limits`: (resource, bytes or count) pairs set in the child."""
         self.x, self.work, self.frame_log = x, work, frame_log
         command = pinned(cpus) + [binary] + (["--frame-log", frame_log] if frame_log else []) + list(args)
+
+        def limited():
+            for which, value in limits:
+                resource.setrlimit(which, (value, value))
         self.process = subprocess.Popen(command, cwd=work, env=x.env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE)
+                                        stderr=subprocess.PIPE, preexec_fn=limited if limits else None)
         self.window = ""
         deadline = time.monotonic() + timeout
         while not self.window and time.monotonic() < deadline and self.process.poll() is None:
@@ -131,6 +161,19 @@ class Game:
     def type(self, text, delay_ms=40):
         self.xdo("windowfocus", "--sync", self.window, "type", "--delay", str(delay_ms), text)
 
+    def command(self, text, after=2.0):
+        """T, the line typed a key a frame at the slowest, then Enter held as
+        a player holds it; the time Enter went down, on the log's clock."""
+        self.key("t", hold=0.1, after=0.3)
+        self.type(text)
+        time.sleep(0.3)
+        self.xdo("keydown", "Return")
+        entered = time.time()
+        time.sleep(0.2)
+        self.xdo("keyup", "Return")
+        time.sleep(after)
+        return entered
+
     def window_gone(self):
         return self.xdo("search", "--name", "^%s$" % WINDOW_NAME).returncode != 0
 
@@ -158,6 +201,38 @@ class Game:
 
     def frames(self):
         return read_frame_log(self.frame_log)
+
+    def capture(self, png):
+        """The game's window as a PNG; False if xwd could not take it."""
+        taken = subprocess.run(["xwd", "-id", self.window, "-silent"], env=self.x.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if taken.returncode != 0:
+            return False
+        with open(png, "wb") as f:
+            f.write(xwd_to_png(taken.stdout))
+        return True
+
+
+def xwd_to_png(xwd):
+    """A TrueColor capture of xwd (32 bits a pixel, the server's byte order)
+    as an RGB PNG: the one kind a 24-bit Xvfb gives."""
+    fields = struct.unpack(">25I", xwd[:100])
+    header_size, width, height = fields[0], fields[4], fields[5]
+    order, bits, stride, masks, colours = fields[7], fields[11], fields[12], fields[14:17], fields[19]
+    if bits != 32:
+        raise ValueError("xwd capture of %d bits a pixel" % bits)
+    shifts = [(m & -m).bit_length() - 1 for m in masks]
+    at = header_size + 12 * colours
+    rows = []
+    for y in range(height):
+        line = xwd[at + y * stride:at + y * stride + 4 * width]
+        pixels = struct.unpack(("<" if order == 0 else ">") + "%dI" % width, line)
+        rows.append(b"\0" + bytes(((v & m) >> s) & 255 for v in pixels for m, s in zip(masks, shifts)))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b""))
 
 
 def cpu_seconds(pid):
