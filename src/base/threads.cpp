@@ -18,10 +18,3 @@ int usableCores() {
   static const int cores = askCores();
   return cores;
 }
-
-void runInTheBackground() {
-#if defined(__linux__)
-  sched_param none{};
-  sched_setscheduler(0, SCHED_IDLE, &none); // 0: the calling thread; a refusal leaves it as it was
-#endif
-}

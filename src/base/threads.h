@@ -12,8 +12,3 @@ inline constexpr bool threadsAvailable = true;
 // fifteen gains nothing from fifteen threads, which only take turns with
 // the frames. Asked once; the library reads it from a file each time.
 int usableCores();
-
-// Makes the calling thread run only when no ordinary thread wants its core,
-// so work in the background never holds back a frame: a frame thread waking
-// from its sleep takes the core at once. For threads whose work can wait.
-void runInTheBackground();

@@ -125,10 +125,7 @@ bool queueShot(ScreenPicture&& picture, const std::string& fileName) {
     ++writer.running;
     // The thread waits for the lock held here before it reads its record.
     Worker& worker = writer.workers.emplace_back();
-    worker.thread = std::thread([&worker] {
-      runInTheBackground();
-      writeQueuedShots(&worker);
-    });
+    worker.thread = std::thread(writeQueuedShots, &worker);
   }
   return true;
 }

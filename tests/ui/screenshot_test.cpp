@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +14,6 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -205,45 +202,6 @@ TEST_F(ScreenshotInDirectory, AShotBeyondTheEighthWaitingIsRefused) {
   finishScreenshots();
   EXPECT_EQ(messageLog.lines[1].rfind("Screenshot saved to shots/shot", 0), 0u) << messageLog.lines[1];
 }
-
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-// The scheduling policy of each thread of this process, from /proc, by id.
-std::vector<std::pair<int, int>> threadPolicies() {
-  std::vector<std::pair<int, int>> policies;
-  DIR* tasks = opendir("/proc/self/task");
-  if (!tasks) return policies;
-  while (dirent* entry = readdir(tasks)) {
-    if (entry->d_name[0] == '.') continue;
-    std::string stat = readWhole(std::string("/proc/self/task/") + entry->d_name + "/stat");
-    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
-    std::string field;
-    for (int k = 3; k <= 41 && fields >> field; ++k) {} // the policy is field 41
-    policies.push_back({std::atoi(entry->d_name), std::atoi(field.c_str())});
-  }
-  closedir(tasks);
-  return policies;
-}
-
-// An encoder busy beside the frames must never hold one back, on one core
-// least of all: the writers run only when the game's own thread rests.
-TEST_F(ScreenshotInDirectory, WritersRunOnlyWhereTheFramesLeaveRoom) {
-  ASSERT_EQ(mkdir("shots", 0755), 0);
-  holdShotWriting(true);
-  takeScreenshot();
-  takeScreenshot();
-  int background = 0;
-  for (auto [thread, policy] : threadPolicies()) {
-    if (thread == getpid()) {
-      EXPECT_EQ(policy, SCHED_OTHER) << "the frame thread";
-    }
-    background += policy == SCHED_IDLE;
-  }
-  EXPECT_GE(background, 1);
-  holdShotWriting(false);
-  finishScreenshots();
-  EXPECT_EQ(pendingShots(), 0);
-}
-#endif
 
 // Shots that outlast the end of the game: a lost display waits for them
 // two seconds and no more; Escape says so after two seconds and waits on.
