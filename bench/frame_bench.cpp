@@ -185,3 +185,35 @@ void BM_FrameTransition(benchmark::State& state) {
 BENCHMARK(BM_FrameTransition)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The frames of the heaviest entries of the tour, each from inter-stellar
+// space: a /goto onto a landing area of a rocky planet, and straight into
+// the orbit of the widest gas giant near the start; the entry and its first
+// frames, time per entry.
+void entryFrames(benchmark::State& state, const std::vector<std::string>& paths, int frames) {
+  startHeadless();
+  runFrame();
+  size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    gotoLocation("4194312,4194252", gameLoop.craft, gameLoop.view);
+    runFrame();
+    state.ResumeTiming();
+    gotoLocation(paths[next++ % paths.size()], gameLoop.craft, gameLoop.view);
+    for (int i = 0; i < frames; ++i) runFrame();
+  }
+  endGame();
+}
+
+void BM_FrameLandingAreaEntry(benchmark::State& state) {
+  std::vector<std::string> areas;
+  for (int i = 0; i < 16; ++i)
+    areas.push_back("4194312,4194252#558,551#-1,-1#" + std::to_string(20 + 7 * i) + ",40#64,64");
+  entryFrames(state, areas, 1);
+}
+BENCHMARK(BM_FrameLandingAreaEntry)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameGiantOrbitEntry(benchmark::State& state) {
+  entryFrames(state, {"4194312,4194252#541,584#-1,-1"}, int(state.range(0)));
+}
+BENCHMARK(BM_FrameGiantOrbitEntry)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

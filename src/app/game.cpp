@@ -18,6 +18,7 @@
 #include "gen/universe.h"
 #include "noise/random.h"
 #include "nav/foresight.h"
+#include "nav/bookmark_store.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
 #include "ui/screenshot.h"
@@ -106,12 +107,23 @@ std::string lastPlace(FILE* err) {
   return {};
 }
 
-// The display is lost: the last place and the frame log before the shots,
-// which may take the rest of the bound.
+// A store waits a second at most for the lock, and writes a few hundred
+// bytes: a queue that takes longer is stuck on the disk, and the player
+// who asked to leave is not kept waiting for it.
+constexpr double storesBoundSeconds = 5.0;
+
+// An exit the game did not choose still writes what the player asked for.
+static void finishWritesWithinTheBound() {
+  finishScreenshotsWithinTheBound();
+  waitForBookmarkStoresWithin(storesBoundSeconds);
+}
+
+// The display is lost: the last place and the frame log before the shots
+// and the stores, which may take the rest of the bound.
 static void endAbruptly() {
   rememberPlace(stderr);
   closeFrameLog(gameLoop.frameLog);
-  finishScreenshotsWithinTheBound();
+  finishWritesWithinTheBound();
 }
 
 int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
@@ -206,6 +218,7 @@ void endGame() {
   closeWindow();
   shutdownClipboard();
   finishScreenshots();
+  waitForBookmarkStoresWithin(storesBoundSeconds);
   closeFrameLog(gameLoop.frameLog);
   releaseStaticTables();
   clearEffects();

@@ -14,6 +14,7 @@
 #include "fx/effects.h"
 #include "noise/noise.h"
 #include "gen/star_system.h"
+#include "nav/bookmark_store.h"
 #include "nav/events.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
@@ -155,6 +156,9 @@ void drawGameFrame(GameLoop& loop, FrameInput& input) {
     const int entry = events.bookmarkRequest;
     if (entry >= 1 && entry <= 9) gotoLocation(bookmarks.entries[size_t(entry)], craft, loop.view);
   }
+  NavEvents stored; // the stores' messages come when their files are written
+  stored.bookmarkFailures = finishedBookmarkStores();
+  carryOutNavEvents(stored);
   drawMarginStarfield();
   refreshViewGrid(loop.view, roundInt(craft.x), roundInt(craft.y), viewRadius, viewRadius);
   drawTransitionFrame(loop.fade, loop.view, worldState.changed != 0);

@@ -35,6 +35,7 @@ static void readSettingLine(StartupSettings& settings, const std::string& line) 
 int readConfiguration(StartupSettings& settings) {
   std::string text;
   int error = readSmallFile(settings.configPath, settingsFileLimit, text);
+  if (error == fileCut) error = 0; // only its first two lines count, and it is never rewritten
   if (error) {
     settings.port = 0;
     return error;

@@ -59,13 +59,50 @@ int chooseNeighbour(const Pass& pass, int32_t x, int32_t y) {
   return candidates[best];
 }
 
-Tile areaCell(const SurfaceMap& map, const Pass& pass, int32_t x, int32_t y, const Tile& base,
-              const std::string& baseKey) {
-  Tile tile = map.neighbourTiles[size_t(chooseNeighbour(pass, x, y))];
-  // Keys, not glyphs: two glyphs with the same key count as the same terrain.
-  if (glyphKey(tile.top) != baseKey) {
+// Keys, not glyphs: two glyphs with the same key count as the same terrain.
+// Whether each neighbour's terrain differs from the base, asked once per area
+// rather than once per cell: the key is text, and making it was a quarter of
+// the build.
+struct DiffersFromBase {
+  bool neighbour[10];
+};
+
+DiffersFromBase differsFromBase(const SurfaceMap& map, const Tile& base) {
+  const std::string baseKey = glyphKey(base.top);
+  DiffersFromBase differs{};
+  for (int k = 0; k < 10; ++k) differs.neighbour[k] = glyphKey(map.neighbourTiles[size_t(k)].top) != baseKey;
+  return differs;
+}
+
+// The area noise of one row of a pass, evaluated together the first time a
+// cell of the row asks (it draws nothing from the shared sequence, so when
+// it is worked out does not matter); most rows ask for it.
+struct RowNoise {
+  const Pass& pass;
+  int32_t y;
+  bool ready = false;
+  uint8_t values[65];
+};
+
+uint8_t areaNoiseAt(RowNoise& row, int32_t x) {
+  if (!row.ready) {
+    double xs[65];
+    const int count = row.pass.xLast - row.pass.xFirst + 1;
+    for (int k = 0; k < count; ++k) xs[k] = row.pass.xFirst + k;
+    fractalNoiseRow(noiseTable(areaNoise), xs, row.y, size_t(count), 1024, 1024, 8, row.values);
+    row.ready = true;
+  }
+  return row.values[x - row.pass.xFirst];
+}
+
+Tile areaCell(const SurfaceMap& map, RowNoise& row, int32_t x, const Tile& base,
+              const DiffersFromBase& differs) {
+  const Pass& pass = row.pass;
+  const int chosen = chooseNeighbour(pass, x, row.y);
+  Tile tile = map.neighbourTiles[size_t(chosen)];
+  if (differs.neighbour[chosen]) {
     double u = uniformRandom();
-    if (u < pass.revertChance || fractalNoise(x, y, 1024, 1024, 8, areaNoise) < 100) tile = base;
+    if (u < pass.revertChance || areaNoiseAt(row, x) < 100) tile = base;
   }
   if (tile.top.symbol == 46) {
     double u = uniformRandom();
@@ -110,11 +147,12 @@ void buildSurfaceMap(SurfaceMap& map, int32_t px, int32_t py, double seed) {
   reseedRandom(seed);
   buildNeighbours(map, px, py);
   Tile base = surfaceBaseTile(px, py);
-  std::string baseKey = glyphKey(base.top);
+  const DiffersFromBase differs = differsFromBase(map, base);
   for (const Pass& pass : passes)
-    for (int32_t y = pass.yFirst; y <= pass.yLast; ++y)
-      for (int32_t x = pass.xFirst; x <= pass.xLast; ++x)
-        map.at(x, y) = areaCell(map, pass, x, y, base, baseKey);
+    for (int32_t y = pass.yFirst; y <= pass.yLast; ++y) {
+      RowNoise row{pass, y, false, {}};
+      for (int32_t x = pass.xFirst; x <= pass.xLast; ++x) map.at(x, y) = areaCell(map, row, x, base, differs);
+    }
   for (int32_t y = 0; y < 128; ++y) {
     for (int32_t x = 0; x < 128; ++x) {
       Tile& tile = map.at(x, y);

@@ -67,7 +67,9 @@ inline constexpr const char* bookmarkLockFile = "data/bookmarks.lock"; // held b
 
 // Ctrl+digit stores entry d at the craft's cell (cx, cy), logs it and
 // rewrites slot d of the ini file, leaving the other slots as the file has
-// them; a digit alone asks for entry d, if it is set, in the events.
-// Gives 0, or why the ini file was not written.
-int storeBookmark(int d, int32_t cx, int32_t cy);
+// them; a digit alone asks for entry d, if it is set, in the events. The keys
+// hand the files' part to the store thread (nav/bookmark_store.h);
+// storeBookmark does it here and now, and gives why the ini file was not
+// written, empty if it was.
+std::string storeBookmark(int d, int32_t cx, int32_t cy);
 void bookmarkKeys(int32_t cx, int32_t cy, const FrameInput& input, NavEvents& events);

@@ -178,12 +178,14 @@ long temporaryOwner(const std::string& name) {
 
 std::string fileErrorText(int error) {
   if (error == notRegularFile) return "Not a regular file";
+  if (error == fileCut) return "the file is larger than " + std::to_string(settingsFileLimit >> 20) + " MiB";
   char buffer[128] = "Unknown error";
   return errorText(strerror_r(error, buffer, sizeof buffer), buffer);
 }
 
 std::string skippedFileNote(const std::string& path, int error) {
   if (error == 0 || error == ENOENT || error == EACCES) return std::string();
+  if (error == fileCut) return "quorvane: " + path + ": " + fileErrorText(error) + "; only its start is read\n";
   return "quorvane: " + path + ": " + fileErrorText(error) + "; treated as missing\n";
 }
 
@@ -201,8 +203,15 @@ int readSmallFile(const std::string& path, size_t limit, std::string& text) {
     if (n <= 0) break;
     text.append(buffer, size_t(n));
   }
+  // One byte more tells a file of exactly `limit` bytes from a longer one.
+  for (char more = 0; !error && text.size() == limit;) {
+    ssize_t n = read(fd, &more, 1);
+    if (n < 0 && errno == EINTR) continue;
+    error = n < 0 ? errno : n > 0 ? fileCut : 0;
+    break;
+  }
   close(fd);
-  if (error) text.clear();
+  if (error && error != fileCut) text.clear();
   return error;
 }
 
@@ -315,17 +324,28 @@ void setSharedLock(const SharedLock& lock) { sharedLock = lock; }
 
 int lockFile(const std::string& path, int& fd) {
   fd = -1;
+  // The tabs' lock comes first: taking it reads the folder again.
   if (sharedLock.take)
     if (int error = sharedLock.take(path)) return error;
-  fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const int error = errno;
+  const auto refuse = [](int error) {
     if (sharedLock.release) sharedLock.release();
     return error;
+  };
+  struct stat st{};
+  const bool exists = lstat(path.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return refuse(errno);
+  // A FIFO, a folder or a link in its place is no lock a writer shares.
+  if (exists && !S_ISREG(st.st_mode)) return refuse(notRegularFile);
+  fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = refuse(errno);
+    // No file can be made there, so no writer replaces one there either.
+    const bool folderTakesNone = error == ENOENT || error == EACCES || error == EROFS || error == EPERM;
+    return !exists && folderTakesNone ? 0 : error == ELOOP ? notRegularFile : error;
   }
   int error = openedRegular(fd);
   // A store holds the lock for milliseconds; one held for a second is held
-  // by something that is not a game, and the frame must not wait for it.
+  // by something that is not a game.
   for (int tries = 0; !error && flock(fd, LOCK_EX | LOCK_NB) != 0; ++tries) {
     if ((errno != EWOULDBLOCK && errno != EINTR) || tries >= 1000) error = errno;
     else {

@@ -5,19 +5,23 @@
 #include <cstddef>
 #include <string>
 
-// What a file call gives back: 0 done, an errno value, or notRegularFile.
+// What a file call gives back: 0 done, an errno value, notRegularFile, or
+// fileCut: a bounded read stopped at its limit with more left in the file.
 constexpr int notRegularFile = -1;
-std::string fileErrorText(int error); // strerror's text, or "Not a regular file"
+constexpr int fileCut = -2;
+std::string fileErrorText(int error); // strerror's text, "Not a regular file", or the cut's
 
 // The stderr line for a data file that exists but is read as missing: one
 // that is not a regular file or fails to read. Empty for a missing or
-// unreadable file, which is not worth a word.
+// unreadable file, which is not worth a word. A cut read is said as such.
 std::string skippedFileNote(const std::string& path, int error);
 
 constexpr size_t settingsFileLimit = size_t(1) << 20; // bytes read of a settings file
 
 // Reads at most `limit` bytes of a regular file into `text`. A FIFO, a
-// device or a directory is not opened for reading: notRegularFile.
+// device or a directory is not opened for reading: notRegularFile. A file
+// longer than `limit` gives fileCut with its first `limit` bytes in `text`:
+// enough to read from, never enough to rewrite the file from.
 int readSmallFile(const std::string& path, size_t limit, std::string& text);
 
 // Appends `text` to a regular file, creating it if missing. A write that does
@@ -52,7 +56,10 @@ int writeToFile(int fd, const void* data, size_t size); // all of it, or the err
 int closeFile(int fd);
 
 // An advisory lock (flock) on `path`, created if missing, for writers in
-// other processes: waits at most about a second for another holder.
+// other processes: waits at most about a second for another holder. Anything
+// but a regular file there gives notRegularFile. A missing lock that cannot
+// be made, since the folder takes no new file, gives 0 and fd -1: no writer
+// can replace a file in that folder either.
 int lockFile(const std::string& path, int& fd);
 void unlockFile(int fd);
 // Where the other writers share the files only through a store of their

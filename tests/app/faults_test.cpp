@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <ctime>
 #include <initializer_list>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "app/play_directory.h"
 #include "app/settings.h"
+#include "nav/bookmark_store.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
 #include "ui/messages.h"
@@ -101,7 +103,9 @@ class Faults : public playtest::PlayDirectory {
     for (int k : keys) setKeyHeld(k, true);
     bool on = frame();
     releaseAllKeys();
-    return on && runs(5);
+    // A store's files are written on the store thread before the frames
+    // that show its message.
+    return on && waitForBookmarkStoresWithin(10.0) && runs(5);
   }
   // F10, and the picture written before the next frame.
   bool screenshot() {
@@ -203,6 +207,7 @@ TEST_F(Faults, FullDiskKeepsBookmarkFiles) {
 struct OddFile {
   const char* what;
   std::string bytes;
+  bool pastTheLimit = false; // read only in part
 };
 
 std::vector<OddFile> oddFiles() {
@@ -210,14 +215,15 @@ std::vector<OddFile> oddFiles() {
   for (int i = 0; i < 512; ++i) binary += char(i * 37 % 256);
   return {
       {"binary bytes", binary},
-      {"a megabyte line", std::string(1 << 20, '7') + "\n100,200\n"},
+      {"a megabyte line", std::string(1 << 20, '7') + "\n100,200\n", true},
       {"no line ends", "100,200"},
       {"CR LF", "100,200\r\n4194312,4194292\r\n"},
   };
 }
 
-// Loading only reads; a store rewrites nine plain lines; every entry, odd or
-// not, can be recalled while the game goes on.
+// Loading only reads; a store rewrites nine plain lines, unless the file
+// was read only in part; every entry, odd or not, can be recalled while the
+// game goes on.
 TEST_F(Faults, OddBookmarkFiles) {
   const path ini = dir_ / "data" / "bookmarks.ini";
   for (const OddFile& row : oddFiles()) {
@@ -230,6 +236,13 @@ TEST_F(Faults, OddBookmarkFiles) {
     EXPECT_TRUE(runs(50));
     ASSERT_TRUE(press({KeyCtrl, Key9}));
     const std::string saved = readFile(ini);
+    EXPECT_EQ(messageShown("Bookmark not saved: the file is larger than 1 MiB"), row.pastTheLimit);
+    if (row.pastTheLimit) {
+      EXPECT_EQ(saved, row.bytes);
+      endGame();
+      started_ = false;
+      continue;
+    }
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 9);
     if (row.bytes.find("\r\n") != std::string::npos) {
       EXPECT_EQ(saved.find('\r'), std::string::npos);
@@ -238,6 +251,90 @@ TEST_F(Faults, OddBookmarkFiles) {
     EXPECT_EQ(saved.substr(saved.rfind('\n', saved.size() - 2) + 1), bookmarks.entries[9] + "\n");
     endGame();
     started_ = false;
+  }
+}
+
+// A file past the read limit was read up to it and reported as read, and
+// the next store rewrote all nine slots from the cut copy: slots past the
+// cut emptied, the file shrank from a MiB to a few KiB. Now the store is
+// refused and the file keeps its bytes, a sparse gigabyte too.
+TEST_F(Faults, BookmarkFilePastTheLimitIsNeverRewritten) {
+  const path ini = dir_ / "data" / "bookmarks.ini";
+  const std::string slots = "1,1\n2,2\n3,3\n4,4\n5,5\n6,6\n7,7\n8,8\n9,9\n";
+  const struct {
+    const char* what;
+    std::string start;  // the file's first bytes
+    uintmax_t size;     // its size, the rest a hole of zeros
+  } rows[] = {
+      {"a first line of a MiB", std::string(1 << 20, '7') + "\n" + slots, (1u << 20) + 1 + slots.size()},
+      {"nine slots, then a sparse GiB", slots, uintmax_t(1) << 30},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    writeFile(ini, row.start);
+    playtest::fs::resize_file(ini, row.size);
+    std::string errors;
+    ASSERT_TRUE(startKeepingErrors(errors));
+    EXPECT_EQ(errors, "quorvane: data/bookmarks.ini: the file is larger than 1 MiB; only its start is read\n");
+    ASSERT_TRUE(press({KeyCtrl, Key2}));
+    EXPECT_EQ(bookmarks.entries[2], "4194312,4194292"); // kept in memory all the same
+    EXPECT_TRUE(messageShown("Bookmark not saved: the file is larger than 1 MiB"));
+    EXPECT_EQ(playtest::fs::file_size(ini), row.size);
+    std::ifstream in(ini, std::ios::binary);
+    std::string start(row.start.size(), '\0');
+    in.read(start.data(), std::streamsize(start.size()));
+    EXPECT_EQ(start, row.start);
+    EXPECT_FALSE(playtest::fs::exists(dir_ / "data" / "bookmarks.log")); // a refused store logs nothing
+    endGame();
+    started_ = false;
+  }
+}
+
+// A lock file of the wrong kind was taken as no lock at all, and the store
+// went ahead with no other game kept out. Now the store is refused with one
+// message naming the lock, and the bookmark files keep their bytes.
+TEST_F(Faults, BookmarkLockOfTheWrongKindRefusesTheStore) {
+  const path lock = dir_ / "data" / "bookmarks.lock";
+  const std::string notRegular = "Bookmark not saved: data/bookmarks.lock: Not a regular file";
+  const struct {
+    const char* what;
+    void (*plant)(const path& lock);
+    std::string message;
+  } rows[] = {
+      {"a FIFO", [](const path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, notRegular},
+      {"a folder", [](const path& p) { playtest::fs::create_directory(p); }, notRegular},
+      {"a link to a file", [](const path& p) {
+         writeFile(p.parent_path() / "real.lock", "");
+         playtest::fs::create_symlink("real.lock", p);
+       }, notRegular},
+      {"a dangling link", [](const path& p) { playtest::fs::create_symlink("nowhere.lock", p); }, notRegular},
+      {"a file no one may open", [](const path& p) {
+         writeFile(p, "");
+         ASSERT_EQ(chmod(p.c_str(), 0), 0);
+       }, "Bookmark not saved: data/bookmarks.lock: Permission denied"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    writeGoodBookmarkFiles();
+    row.plant(lock);
+    const int fd = open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    const bool opens = fd >= 0 && playtest::fs::is_regular_file(playtest::fs::symlink_status(lock));
+    if (fd >= 0) close(fd);
+    if (!opens) { // root opens a file of mode 0: that row does not apply
+      ASSERT_TRUE(start());
+      ASSERT_TRUE(press({KeyCtrl, Key2}));
+      EXPECT_EQ(bookmarks.entries[2], "4194312,4194292");
+      EXPECT_TRUE(messageShown(row.message));
+      EXPECT_EQ(std::count_if(messageLog.lines.begin(), messageLog.lines.end(),
+                              [](const std::string& l) { return l.rfind("Bookmark not saved", 0) == 0; }),
+                1);
+      EXPECT_EQ(readFile(dir_ / "data" / "bookmarks.ini"), goodBookmarks);
+      EXPECT_EQ(readFile(dir_ / "data" / "bookmarks.log"), goodLog);
+      endGame();
+      started_ = false;
+    }
+    playtest::fs::remove(lock);
+    playtest::fs::remove(dir_ / "data" / "real.lock");
   }
 }
 

@@ -28,15 +28,6 @@ class ThreadedPlanetMapCache : public PlanetFixture {
     PlanetFixture::TearDown();
   }
 
-  static Body makePlanet(int8_t kind, int32_t width, uint8_t palette, double seed) {
-    Body p;
-    p.kind = kind;
-    p.width = width;
-    p.height = width / 2;
-    p.seed = seed;
-    p.palette = palette;
-    return p;
-  }
 
   // Entering orbit as navigation does, the map completed while playing.
   void enterAndComplete(const Body& p) {
@@ -50,8 +41,8 @@ class ThreadedPlanetMapCache : public PlanetFixture {
 } // namespace
 
 TEST_F(ThreadedPlanetMapCache, GivesBackTheMapAndDrawsOfABuildAtEntry) {
-  for (const Body& p : {makePlanet(1, 32768, 5, 7001), makePlanet(2, 4096, 0, 7002),
-                        makePlanet(3, 8192, 0, 7003)}) {
+  for (const Body& p : {testPlanet(1, 32768, 7001, 5), testPlanet(2, 4096, 7002, 0),
+                        testPlanet(3, 8192, 7003, 0)}) {
     SCOPED_TRACE(testing::Message() << "kind " << int(p.kind) << " width " << p.width);
     planet = p;
     setUpPlanet(planet);
@@ -76,7 +67,7 @@ TEST_F(ThreadedPlanetMapCache, GivesBackTheMapAndDrawsOfABuildAtEntry) {
 
 // Any one input different is another map.
 TEST_F(ThreadedPlanetMapCache, ReusesAMapOnlyWhenEveryInputMatches) {
-  const Body kept = makePlanet(1, 4096, 2, 8100);
+  const Body kept = testPlanet(1, 4096, 8100, 2);
   enterAndComplete(kept);
   struct Case {
     const char* name;
@@ -107,15 +98,15 @@ TEST_F(ThreadedPlanetMapCache, ReusesAMapOnlyWhenEveryInputMatches) {
 // Past the bound the least recently used maps go; one just used stays.
 TEST_F(ThreadedPlanetMapCache, StaysWithinItsBoundDroppingTheLeastRecentlyUsed) {
   const size_t widest = size_t(512) * 256 * 3;
-  const Body first = makePlanet(1, 65536, 1, 9000);
+  const Body first = testPlanet(1, 65536, 9000, 1);
   keepPlanetMap(planetMapKey(first, space.extent), std::vector<uint8_t>(widest, 1));
-  const Body second = makePlanet(1, 65536, 1, 9001);
+  const Body second = testPlanet(1, 65536, 9001, 1);
   keepPlanetMap(planetMapKey(second, space.extent), std::vector<uint8_t>(widest, 2));
   planet = first;
   setUpPlanet(planet);
   ASSERT_TRUE(installKeptPlanetMap(planet, space.extent)); // first is now the most recent
   for (int i = 2; i < 200; ++i) {
-    keepPlanetMap(planetMapKey(makePlanet(1, 65536, 1, 9000 + i), space.extent),
+    keepPlanetMap(planetMapKey(testPlanet(1, 65536, 9000 + i, 1), space.extent),
                   std::vector<uint8_t>(widest, uint8_t(i)));
     ASSERT_LE(planetMapCacheBytes(), planetMapCacheLimit);
     if (i == planetMapCacheLimit / widest) {

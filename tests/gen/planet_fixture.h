@@ -24,17 +24,30 @@ inline bool sameTile(const Tile& a, const Tile& b) {
          a.animator == b.animator;
 }
 
+// A planet of the given kind, width (the height half of it), seed and
+// palette, as a star system lists it.
+inline Body testPlanet(int8_t kind, int32_t width, double seed, uint8_t palette = 0) {
+  Body p;
+  p.kind = kind;
+  p.width = width;
+  p.height = width / 2;
+  p.seed = seed;
+  p.palette = palette;
+  return p;
+}
+
 class PlanetFixture : public UniverseFixture {
  protected:
 
   // Binds a planet and sets it up as entering orbit does.
   void enter(int8_t kind, int32_t width, double seed, uint8_t palette = 0) {
-    planet = Body();
-    planet.kind = kind;
-    planet.width = width;
-    planet.height = width / 2;
-    planet.seed = seed;
-    planet.palette = palette;
+    planet = testPlanet(kind, width, seed, palette);
     setUpPlanet(planet);
+  }
+
+  // What flying in the star system leaves: its own tables and a used sequence.
+  static void inTheStarSystem() {
+    seedPermutationTables(4242, 8);
+    for (int i = 0; i < 77; ++i) uniformRandom();
   }
 };

@@ -21,21 +21,11 @@ class PlanetPrebuild : public PlanetFixture {
     PlanetFixture::TearDown();
   }
 
-  Body makePlanet(int8_t kind, int32_t width, uint8_t palette) {
-    Body p;
-    p.kind = kind;
-    p.width = width;
-    p.height = width / 2;
-    p.seed = 98765400 + width + kind;
-    p.palette = palette;
-    return p;
+  // The seeds these tests were written with.
+  static Body makePlanet(int8_t kind, int32_t width, uint8_t palette) {
+    return testPlanet(kind, width, 98765400 + width + kind, palette);
   }
 
-  // What flying in the star system leaves: its own tables and a used sequence.
-  static void inTheStarSystem() {
-    seedPermutationTables(4242, 8);
-    for (int i = 0; i < 77; ++i) uniformRandom();
-  }
 };
 
 struct Entered {

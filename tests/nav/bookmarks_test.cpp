@@ -7,6 +7,8 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -278,7 +280,7 @@ TEST_F(BookmarkTest, TwoGamesStoringAlternateSlotsLoseNone) {
   auto storeAll = [](int slot) {
     int lost = 0;
     for (int i = 0; i < stores; ++i) {
-      if (storeBookmark(slot, i, slot) != 0) ++lost;
+      if (!storeBookmark(slot, i, slot).empty()) ++lost;
       BookmarkTable seen = bookmarks;
       loadBookmarks("data/bookmarks.ini");
       if (bookmarks.entries[size_t(slot)] != std::to_string(i) + "," + std::to_string(slot)) ++lost;
@@ -303,4 +305,33 @@ TEST_F(BookmarkTest, TwoGamesStoringAlternateSlotsLoseNone) {
   const std::regex whole(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d : \d{1,3},[12])");
   for (const std::string& line : log) EXPECT_TRUE(std::regex_match(line, whole)) << line;
   EXPECT_EQ(dataFiles(), (std::vector<std::string>{"bookmarks.ini", "bookmarks.lock", "bookmarks.log"}));
+}
+
+// Labels: threads
+// A store's lock wait and rewrite ran on the frame thread, and a lock held
+// by another game stalled the frame. Queued while the lock is held, stores
+// wait on their own thread; a full queue refuses the next; once the lock is
+// free they are written in the order made, each slot holding its last.
+TEST_F(BookmarkTest, StoresWaitOnTheirThreadAndLandInOrder) {
+  writeFile("data/bookmarks.lock", "");
+  const int held = open("data/bookmarks.lock", O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0); // another open file: it holds the lock against the store
+  for (int i = 0; i < pendingStoreLimit; ++i) {
+    const int slot = i % 9 + 1;
+    bookmarks.entries[size_t(slot)] = std::to_string(i) + ",0";
+    ASSERT_TRUE(queueBookmarkStore({slot, bookmarks.entries[size_t(slot)], "line " + std::to_string(i), bookmarks}));
+  }
+  EXPECT_FALSE(queueBookmarkStore({1, "lost,0", "lost", bookmarks}));
+  EXPECT_FALSE(waitForBookmarkStoresWithin(0.0)); // the first waits for the lock
+  EXPECT_FALSE(fs::exists("data/bookmarks.ini"));
+  close(held);
+  ASSERT_TRUE(waitForBookmarkStoresWithin(30.0));
+  EXPECT_EQ(finishedBookmarkStores(), std::vector<std::string>{});
+  std::string want;
+  for (int slot = 1; slot <= 9; ++slot) want += std::to_string(pendingStoreLimit - 1 - (pendingStoreLimit - slot) % 9) + ",0\n";
+  EXPECT_EQ(readFile("data/bookmarks.ini"), want);
+  std::vector<std::string> log = lines(readFile("data/bookmarks.log"));
+  ASSERT_EQ(log.size(), size_t(pendingStoreLimit));
+  for (int i = 0; i < pendingStoreLimit; ++i) EXPECT_EQ(log[size_t(i)], "line " + std::to_string(i));
 }

@@ -20,6 +20,7 @@
 #include "noise/noise.h"
 #include "noise/random.h"
 #include "gen/star_system.h"
+#include "nav/bookmark_store.h"
 #include "nav/events.h"
 #include "nav/location.h"
 #include "nav/ship.h"
@@ -109,6 +110,10 @@ struct NavTest : ::testing::Test {
     if (timerReady) advanceHeadlessClock(1.0);
     events = NavEvents();
     navigationStep(ship, *grid, dt, frameInput(keys), events);
+    // A store's files are written on the store thread; the step's report
+    // includes how its stores ended, as the frame's messages do later.
+    EXPECT_TRUE(waitForBookmarkStoresWithin(10.0));
+    for (std::string& why : finishedBookmarkStores()) events.bookmarkFailures.push_back(std::move(why));
     history.add(events);
   }
 

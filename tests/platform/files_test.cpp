@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include <filesystem>
@@ -130,14 +131,32 @@ TEST_F(Files, NothingButRegularFilesIsReadWrittenOrReplaced) {
   EXPECT_EQ(fileErrorText(notRegularFile), "Not a regular file");
 }
 
-TEST_F(Files, ReadStopsAtTheLimit) {
-  const fs::path file = dir_ / "big";
-  writeAll(file, std::string(200000, 'x') + "tail");
-  std::string text;
-  ASSERT_EQ(readSmallFile(file.string(), 100001, text), 0);
-  EXPECT_EQ(text, std::string(100001, 'x'));
-  ASSERT_EQ(readSmallFile(file.string(), 1 << 20, text), 0);
-  EXPECT_EQ(text.size(), 200004u);
+// A read cut at its limit used to report success, and the next store
+// rewrote the whole file from the cut copy. A file of exactly the limit is
+// whole; one byte more, or a sparse gigabyte, is cut.
+TEST_F(Files, ReadStopsAtTheLimitAndSaysItWasCut) {
+  const size_t limit = 100001;
+  const struct {
+    const char* what;
+    off_t size;
+    int want;
+  } rows[] = {
+      {"below the limit", off_t(limit - 1), 0},
+      {"at the limit", off_t(limit), 0},
+      {"one byte over", off_t(limit + 1), fileCut},
+      {"a sparse gigabyte", off_t(1) << 30, fileCut},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path file = dir_ / "big";
+    writeAll(file, std::string(std::min<size_t>(size_t(row.size), 200000), 'x'));
+    fs::resize_file(file, uintmax_t(row.size));
+    std::string text;
+    EXPECT_EQ(readSmallFile(file.string(), limit, text), row.want);
+    EXPECT_EQ(text.size(), std::min(size_t(row.size), limit)); // the start is there to read
+    EXPECT_EQ(text.find_first_not_of('x'), std::string::npos);
+  }
+  EXPECT_EQ(fileErrorText(fileCut), "the file is larger than 1 MiB");
 }
 
 TEST_F(Files, FailuresNameTheirCauseAndCreateNothing) {

@@ -15,6 +15,8 @@ import subprocess
 import sys
 import tempfile
 import time
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+import xgame  # noqa: E402
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -150,26 +152,14 @@ def measure_browser(site):
 def measure_native(game):
     work_dir = tempfile.mkdtemp(prefix='quorvane-measure-native-')
     os.makedirs(os.path.join(work_dir, 'data'))
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1280x1024x24',
-                             '-nolisten', 'tcp'], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    env = dict(os.environ, DISPLAY=':' + os.read(read_end, 32).decode().strip())
-    os.close(read_end)
+    x = xgame.Xvfb()
+    xvfb, env = x.process, x.env
     figures, children = {}, [xvfb]
 
     def run(log, args=()):
-        p = subprocess.Popen([game, '--frame-log', log, *args], cwd=work_dir, env=env,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        children.append(p)
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            found = subprocess.run(['xdotool', 'search', '--name', 'Quorvane Client'], env=env,
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
-            if found:
-                return p, found[0].decode()
-            time.sleep(0.1)
-        raise RuntimeError('no native window')
+        started = xgame.Game(game, x, work_dir, frame_log=log, args=args)
+        children.append(started.process)
+        return started.process, started.window
 
     def key(window, name):
         subprocess.run(['xdotool', 'windowfocus', '--sync', window, 'keydown', name], env=env)

@@ -1,6 +1,7 @@
+// The interval timers, the frame-rate counter and the game clock of the
+// platform, on the headless clock that moves only when told.
 #include <gtest/gtest.h>
 
-#include "app/game_frame.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/timers.h"
@@ -95,24 +96,4 @@ TEST_F(Timers, GameClockTicksAtMostOncePerFrame) {
   advanceHeadlessClock(1.01);
   advanceClock();
   EXPECT_EQ(clockTicks(), 2u);
-}
-
-TEST(Calendar, ShowsTheGameClocksTicks) {
-  struct Row {
-    uint64_t ticks;
-    const char* text;
-  };
-  const Row rows[] = {
-      {0, "Epoch 1001, Span 0, Unit 0, Beat 0"},
-      {50000000ull + 3 * 2500000ull + 4 * 100000ull + 56,
-       "Epoch 1002, Span 3, Unit 4, Beat 56"},
-      {99999, "Epoch 1001, Span 0, Unit 0, Beat 99999"},
-      {2500000ull * 20 - 1, "Epoch 1001, Span 19, Unit 24, Beat 99999"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.ticks);
-    TextBuffer text;
-    writeCalendar(text, row.ticks);
-    EXPECT_EQ(text.view(), row.text);
-  }
 }
