@@ -213,7 +213,7 @@ def measure_module(site, isolated):
             figures.update(gap_figures([t for t in d.execute_script('return animationFrames')
                                         if at - BEFORE <= t <= end], 'page '))
             figures['place after'] = d.execute_script('return decodeURIComponent(location.hash)')
-            if action is None:
+            if action is None and figures.get('game frames'):
                 figures['loading, page to window (s)'] = round(loaded, 2)
                 figures['cores the page reports'] = d.execute_script('return navigator.hardwareConcurrency')
                 figures['CPU (% of a core)'] = round(100 * cpu_used / (BEFORE + STILL), 1)
@@ -230,12 +230,21 @@ def measure_module(site, isolated):
 def measure_native(game):
     work_dir = tempfile.mkdtemp(prefix='quorvane-measure-native-')
     os.makedirs(os.path.join(work_dir, 'data'))
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1280x1024x24',
-                             '-nolisten', 'tcp'], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    env = dict(os.environ, DISPLAY=':' + os.read(read_end, 32).decode().strip())
-    os.close(read_end)
+    # MEASURE_DISPLAY=80 runs the X server on :80; by default it takes a free display.
+    chosen = os.environ.get('MEASURE_DISPLAY')
+    screen = ['-screen', '0', '1280x1024x24', '-nolisten', 'tcp']
+    if chosen:
+        xvfb = subprocess.Popen(['Xvfb', ':' + chosen] + screen, stderr=subprocess.DEVNULL)
+        display = chosen
+        time.sleep(1)
+    else:
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write_end)] + screen, pass_fds=(write_end,),
+                                stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        display = os.read(read_end, 32).decode().strip()
+        os.close(read_end)
+    env = dict(os.environ, DISPLAY=':' + display)
     results, children = {}, [xvfb]
 
     def run(log, place):
@@ -288,7 +297,7 @@ def measure_native(game):
                 frames = parse_log(f.read())
             figures = {'module': 'native'}
             figures.update(window_figures(frames, at - BEFORE, end))
-            if action is None:
+            if action is None and figures.get('game frames'):
                 figures['CPU (% of a core)'] = round(100 * cpu_used / (end - at), 1)
                 figures['CPU with the X server (% of a core)'] = round(100 * (cpu_used + x_used) / (end - at), 1)
                 figures['frame work, median (ms)'] = round(statistics.median(w for s, w in frames if at <= s <= end), 3)
@@ -321,7 +330,7 @@ def table(runs):
             continue
         line = '%s at the start view: frame work median %s ms, CPU %s %%' % (
             run, r.get('frame work, median (ms)'), r.get('CPU (% of a core)'))
-        if run != 'native' and native:
+        if run != 'native' and native.get('CPU (% of a core)') and r.get('CPU (% of a core)'):
             line += ' (%.2fx and %.2fx native)' % (r['frame work, median (ms)'] / native['frame work, median (ms)'],
                                                    r['CPU (% of a core)'] / native['CPU (% of a core)'])
         elif run == 'native':
@@ -340,9 +349,14 @@ if __name__ == '__main__':
     chosen = os.environ.get('MEASURE_ENTRIES')
     if chosen:
         ENTRIES[:] = [ENTRIES[int(i)] for i in chosen.split(',')]
-    runs = [('threads, isolated', measure_module(site, True)), ('one thread, plain', measure_module(site, False))]
-    if len(sys.argv) == 3:
-        runs.append(('native', measure_native(os.path.abspath(sys.argv[2]))))
+    # MEASURE_RUNS=threads,native measures only those of threads, plain and native.
+    wanted = os.environ.get('MEASURE_RUNS', 'threads,plain,native').split(',')
+    runs = [(name, measure()) for key, name, measure in [
+        ('threads', 'threads, isolated', lambda: measure_module(site, True)),
+        ('plain', 'one thread, plain', lambda: measure_module(site, False)),
+        ('native', 'native', lambda: measure_native(os.path.abspath(sys.argv[2])) if len(sys.argv) == 3 else None)]
+        if key in wanted]
+    runs = [(name, results) for name, results in runs if results is not None]
     print('pinned to cores %s' % sorted(os.sched_getaffinity(0)))
     table(runs)
     print(json.dumps(dict(runs)))
