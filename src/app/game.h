@@ -21,6 +21,9 @@ struct GameLoop {
   FrameRateCounter counter;
   FrameLog frameLog;
   double nextFrameAt = 0;  // with --max-fps: when the next frame may start
+  // The caller waits for the display after each frame (the browser), so an
+  // uncapped frame needs no sleep of its own. Not play state: kept by resetPlay.
+  bool displayPaced = false;
 };
 
 extern GameLoop gameLoop;
