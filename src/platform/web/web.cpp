@@ -124,9 +124,12 @@ struct Handover {
   // The last display frame's time (ms since the epoch) and the display's
   // period, for the game to start its frames on the display's beat.
   std::atomic<double> stamp{0}, period{1000.0 / 60};
-  std::mutex lock;      // guards the two below
+  std::mutex lock;      // guards the three below
   std::string events;   // key events since the last poll, one a line
   std::optional<std::string> travel;
+  // The place for the address, shown at the next display frame: the game's
+  // thread does not wait for the main thread to change it.
+  std::optional<std::string> fragment;
 };
 Handover handover;
 
@@ -464,11 +467,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void webDisplayFrame(double stamp) {
   __atomic_store_n(&handover.size, shownSize(), __ATOMIC_RELEASE);
   std::string events = takeString(takeKeyEvents());
   char* travel = addressFragment(1);
-  if (!events.empty() || travel) {
+  std::optional<std::string> fragment;
+  {
     std::lock_guard<std::mutex> held(handover.lock);
     if (!events.empty()) handover.events += (handover.events.empty() ? "" : "\n") + events;
     if (travel) handover.travel = takeString(travel);
+    fragment.swap(handover.fragment);
   }
+  if (fragment) replaceFragment(fragment->c_str());
   webSignal(&handover.frames);
 }
 
@@ -532,7 +538,12 @@ bool takeTravelRequest(std::string& place) {
 
 void showPlace(const std::string& place) {
   const std::string fragment = fragmentFromPlace(place);
-  onPage([&] { replaceFragment(fragment.c_str()); });
+#ifdef __EMSCRIPTEN_PTHREADS__
+  std::lock_guard<std::mutex> held(handover.lock);
+  handover.fragment = fragment;
+#else
+  replaceFragment(fragment.c_str());
+#endif
 }
 
 bool keepDirectory(const std::string& directory) {
