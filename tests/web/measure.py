@@ -8,8 +8,8 @@ exceed 20 ms (a display frame missed), and the longest gap between the
 page's animation frames: in the module with threads the game runs in a
 worker, so the page's frames go on while the picture stands still. Both
 modules run: the one with threads on a cross-origin isolated page, the one
-without on a page that is not. The start view adds the median frame work
-and the processor used standing still. Prints a table and the figures as
+without on a page that is not. The start view adds the median and mean frame
+work and the processor used standing still. Prints a table and the figures as
 JSON; asserts nothing.
   measure.py SITE_DIR [NATIVE_GAME]"""
 import functools
@@ -92,6 +92,13 @@ def gap_figures(starts, prefix):
     return {prefix + 'frames': len(starts), prefix + 'longest gap (ms)': round(max(gaps), 1),
             prefix + 'gaps over 20 ms': sum(g > 20 for g in gaps),
             prefix + 'gaps 17-20 ms': sum(17 < g <= 20 for g in gaps)}
+
+
+def work_figures(work):
+    # A page that is not cross-origin isolated reads its clock in steps of
+    # 0.1 ms, with noise added, so there only the mean is finer than a step.
+    return {'frame work, median (ms)': round(statistics.median(work), 3),
+            'frame work, mean (ms)': round(statistics.mean(work), 3)}
 
 
 def window_figures(frames, begin, end):
@@ -217,8 +224,7 @@ def measure_module(site, isolated):
                 figures['loading, page to window (s)'] = round(loaded, 2)
                 figures['cores the page reports'] = d.execute_script('return navigator.hardwareConcurrency')
                 figures['CPU (% of a core)'] = round(100 * cpu_used / (BEFORE + STILL), 1)
-                figures['frame work, median (ms)'] = round(
-                    statistics.median(w for s, w in frames if at <= s <= end), 3)
+                figures.update(work_figures([w for s, w in frames if at <= s <= end]))
             results[name] = figures
     finally:
         d.quit()
@@ -300,7 +306,7 @@ def measure_native(game):
             if action is None and figures.get('game frames'):
                 figures['CPU (% of a core)'] = round(100 * cpu_used / (end - at), 1)
                 figures['CPU with the X server (% of a core)'] = round(100 * (cpu_used + x_used) / (end - at), 1)
-                figures['frame work, median (ms)'] = round(statistics.median(w for s, w in frames if at <= s <= end), 3)
+                figures.update(work_figures([w for s, w in frames if at <= s <= end]))
             results[name] = figures
     finally:
         for p in reversed(children):
@@ -328,11 +334,13 @@ def table(runs):
         r = results.get(still)
         if not r:
             continue
-        line = '%s at the start view: frame work median %s ms, CPU %s %%' % (
-            run, r.get('frame work, median (ms)'), r.get('CPU (% of a core)'))
+        line = '%s at the start view: frame work median %s ms, mean %s ms, CPU %s %%' % (
+            run, r.get('frame work, median (ms)'), r.get('frame work, mean (ms)'), r.get('CPU (% of a core)'))
         if run != 'native' and native.get('CPU (% of a core)') and r.get('CPU (% of a core)'):
-            line += ' (%.2fx and %.2fx native)' % (r['frame work, median (ms)'] / native['frame work, median (ms)'],
-                                                   r['CPU (% of a core)'] / native['CPU (% of a core)'])
+            line += ' (%.2fx, %.2fx and %.2fx native)' % (
+                r['frame work, median (ms)'] / native['frame work, median (ms)'],
+                r['frame work, mean (ms)'] / native['frame work, mean (ms)'],
+                r['CPU (% of a core)'] / native['CPU (% of a core)'])
         elif run == 'native':
             line += ', %s %% with the X server' % r.get('CPU with the X server (% of a core)')
         print(line)
