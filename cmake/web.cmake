@@ -72,8 +72,10 @@ if(QUORVANE_WEB_THREADS)
   # The page's script reads the heap once a frame, to copy the picture, so
   # its slower views of a growable shared heap cost nothing that shows.
   target_link_options(quorvane PRIVATE -sPROXY_TO_PTHREAD -sPTHREAD_POOL_SIZE_STRICT=0 -Wno-pthreads-mem-growth
-    "-sPTHREAD_POOL_SIZE=Math.min(navigator.hardwareConcurrency||2,16)+2")
-  set_target_properties(quorvane PROPERTIES OUTPUT_NAME quorvane-threads)
+    "-sPTHREAD_POOL_SIZE=Math.min(navigator.hardwareConcurrency||2,16)+2"
+    "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/thread_start.js")
+  set_target_properties(quorvane PROPERTIES OUTPUT_NAME quorvane-threads
+                        LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/page.js;${CMAKE_SOURCE_DIR}/web/thread_start.js")
   return()
 endif()
 # Sleeps unwind to the browser (ASYNCIFY), so the frame cycle, the title

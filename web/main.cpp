@@ -80,6 +80,7 @@ void travelTo(const std::string& place, ShownPlace& shown) {
 int playOnce(const std::vector<std::string>& args) {
   int status = startGame(args, stdout, stderr);
   if (status >= 0) return status;
+  gameLoop.displayPaced = true;
   ShownPlace shown;
   const std::string start = startingPlace();
   if (!start.empty()) travelTo(start, shown);

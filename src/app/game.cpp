@@ -170,11 +170,14 @@ int startGame(const std::vector<std::string>& args, FILE* out, FILE* err) {
   return -1;
 }
 
-// Uncapped, a frame sleeps 2 ms. With a cap it sleeps until its share of the
+// Uncapped, a frame sleeps 2 ms, or not at all when the display paces it. With a cap it sleeps until its share of the
 // second is used; the deadlines stand on a fixed grid, so a sleep rounded to
 // the millisecond is made good by the next one, and a stall starts a new grid.
 static void frameSleep(GameLoop& loop, double frameStart) {
-  if (startupSettings.maxFps <= 0) return pauseMs(2);
+  if (startupSettings.maxFps <= 0) {
+    if (!loop.displayPaced) pauseMs(2);
+    return;
+  }
   const double period = 1.0 / startupSettings.maxFps;
   if (loop.nextFrameAt <= 0 || frameStart > loop.nextFrameAt + period) loop.nextFrameAt = frameStart;
   loop.nextFrameAt += period;

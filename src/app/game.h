@@ -22,6 +22,9 @@ struct GameLoop {
   FrameLog frameLog;
   double nextFrameAt = 0;  // with --max-fps: when the next frame may start
   bool inPlay = false;     // the craft is placed: from the first frame to the end
+  // The caller waits for the display after each frame (the browser), so an
+  // uncapped frame needs no sleep of its own. Not play state: kept by resetPlay.
+  bool displayPaced = false;
 };
 
 extern GameLoop gameLoop;

@@ -139,14 +139,18 @@ TEST_F(HeadlessGame, CloseRequestEndsTheGameFromHelpAndTitle) {
 TEST_F(HeadlessGame, FrameCapSpreadsFramesOverTheSecond) {
   struct Row {
     std::vector<std::string> args;
+    bool displayPaced;
     int low, high; // frames in one second of the clock
   } rows[] = {
-      {{"quorvane"}, 399, 401}, // the work and the 2 ms sleep
-      {{"quorvane", "--max-fps", "60"}, 59, 61},
-      {{"quorvane", "--max-fps", "7"}, 6, 8},
+      {{"quorvane"}, false, 399, 401}, // the work and the 2 ms sleep
+      {{"quorvane", "--max-fps", "60"}, false, 59, 61},
+      {{"quorvane", "--max-fps", "7"}, false, 6, 8},
+      {{"quorvane"}, true, 1000, 1000}, // the work alone: the loop's cap
+      {{"quorvane", "--max-fps", "60"}, true, 59, 61},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.args.back());
+    SCOPED_TRACE(row.args.back() + (row.displayPaced ? ", paced by the display" : ""));
+    gameLoop.displayPaced = row.displayPaced;
     usePlatform(headlessBackend());
     postKey(" ");
     ASSERT_EQ(startGame(row.args, out_, err_), -1);
@@ -162,6 +166,7 @@ TEST_F(HeadlessGame, FrameCapSpreadsFramesOverTheSecond) {
     EXPECT_LE(frames, row.high);
     endGame();
   }
+  gameLoop.displayPaced = false;
 }
 
 // A close request behind a full key buffer is not lost.

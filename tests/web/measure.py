@@ -1,11 +1,19 @@
 #!/usr/bin/python3
 """Measures the browser build in headless Chromium beside the native game,
-both pinned to the first two cores the script may use: the longest
-gap between frames for Space into the orbit of the widest gas giant near the
-start (after 4 s in its system) and for an address jump straight into that
-orbit, the median frame work at the start view, and the processor used
-standing still there. Prints one line per figure; asserts nothing.
+all pinned to two cores (the first two the script may use, or the cores
+MEASURE_CPUS names, as "12,13"). For every entry below, from a fresh start
+at its place, it reports the longest gap between the game's own frames
+(its --frame-log, which the module keeps in the page's memory), how many
+exceed 20 ms (a display frame missed), and the longest gap between the
+page's animation frames: in the module with threads the game runs in a
+worker, so the page's frames go on while the picture stands still. Both
+modules run: the one with threads on a cross-origin isolated page, the one
+without on a page that is not. The start view adds the median and mean frame
+work and the processor used standing still. Prints a table and the figures as
+JSON; asserts nothing.
   measure.py SITE_DIR [NATIVE_GAME]"""
+import functools
+import http.server
 import json
 import os
 import shutil
@@ -14,6 +22,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
 import xgame  # noqa: E402
@@ -21,11 +30,26 @@ import xgame  # noqa: E402
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.keys import Keys
 
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'web', 'serve.py')
-SYSTEM = '4194312,4194252'
-GIANT = SYSTEM + '#541,584'  # the giant's cell, 65,536 cells wide
+# The widest gas giant near the start (65,536 cells) and the widest gaia
+# planet, each on its cell in its star system; a land cell of its map.
+GIANT = '4194315,4194293#544,539'
+GAIA = '4194311,4194290#568,488'
+GAIA_LAND = GAIA + '#-1,-1#300,150'
+# name, the place the game starts at, seconds there before the action, the
+# action: a key held for 0.2 s, or a place to travel to (the address in the
+# browser, bookmark 1 natively); None stands still.
+ENTRIES = [
+    ('standing still at the start view', '', 3, None),
+    ("Space into the giant's orbit", GIANT, 4, 'space'),
+    ("address jump into the giant's orbit", GIANT, 1, ('travel', GIANT + '#-1,-1')),
+    ("Space into the gaia planet's orbit", GAIA, 4, 'space'),
+    ("Space down to the gaia planet's map", GAIA + '#-1,-1', 3, 'space'),
+    ('Space down to a landing area', GAIA_LAND, 3, 'space'),
+]
+BEFORE, AFTER = 0.5, 3.0  # seconds measured around the action
+STILL = 5.0               # seconds measured standing still
 TICKS = os.sysconf('SC_CLK_TCK')
 
 
@@ -59,6 +83,35 @@ def descendants(pid):
     return found
 
 
+def parse_log(text):
+    """(start s, work ms) of each frame line."""
+    return [(float(f[1]), float(f[2])) for f in (line.split() for line in text.splitlines()) if len(f) == 3]
+
+
+def gap_figures(starts, prefix):
+    gaps = [1000 * (b - a) for a, b in zip(starts, starts[1:])]
+    if not gaps:
+        return {prefix + 'frames': 0}
+    return {prefix + 'frames': len(starts), prefix + 'longest gap (ms)': round(max(gaps), 1),
+            prefix + 'gaps over 20 ms': sum(g > 20 for g in gaps),
+            prefix + 'gaps 17-20 ms': sum(17 < g <= 20 for g in gaps)}
+
+
+def work_figures(work):
+    # A page that is not cross-origin isolated reads its clock in steps of
+    # 0.1 ms, with noise added, so there only the mean is finer than a step.
+    return {'frame work, median (ms)': round(statistics.median(work), 3),
+            'frame work, mean (ms)': round(statistics.mean(work), 3)}
+
+
+def window_figures(frames, begin, end):
+    inside = [f for f in frames if begin <= f[0] <= end]
+    figures = gap_figures([s for s, _ in inside], 'game ')
+    if inside:
+        figures['game longest work (ms)'] = round(max(w for _, w in inside), 2)
+    return figures
+
+
 def browser(profile):
     options = webdriver.ChromeOptions()
     options.binary_location = '/usr/bin/chromium'
@@ -70,83 +123,120 @@ def browser(profile):
     return webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
 
 
-GAPS = '''
-  window.gaps = [];
-  let last = performance.now();
-  const tick = now => { gaps.push(now - last); last = now; requestAnimationFrame(tick); };
-  requestAnimationFrame(tick);'''
-
-# The game's own frame log, written in the page's memory and read back.
+# The game's frame log, in the page's memory, read back afterwards.
 FRAME_LOG = '''
   Object.defineProperty(window, 'Module', {configurable: true,
     set(m) { m.arguments = ['--frame-log', '/frames.log']; this.__module = m; },
     get() { return this.__module; }});'''
+# The page's animation frames, on the wall clock the frame log uses.
+ANIMATION_FRAMES = '''
+  window.animationFrames = [];
+  const tick = now => {
+    animationFrames.push((performance.timeOrigin + now) / 1000);
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);'''
+READ_LOG = '''
+  try { return new TextDecoder().decode(FS.readFile('/frames.log')); } catch (e) { return ''; }'''
 
 
-def measure_browser(site):
+def serve_isolated(site):
     with socket.socket() as probe:  # a free port: the server takes 1-65535 only
         probe.bind(('127.0.0.1', 0))
         port = str(probe.getsockname()[1])
     server = subprocess.Popen([sys.executable, SERVER, site, '--port', port], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True)
     url = server.stdout.readline().split()[-1]
+
+    def stop():
+        server.terminate()
+        server.wait(timeout=10)
+        server.stdout.close()
+    return url, stop
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve_plain(site):
+    """A static host without the isolation headers."""
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(QuietHandler, directory=site))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+
+    def stop():
+        server.shutdown()
+        server.server_close()
+    return 'http://127.0.0.1:%d/index.html' % server.server_address[1], stop
+
+
+def measure_module(site, isolated):
+    url, stop = (serve_isolated if isolated else serve_plain)(site)
     profile = tempfile.mkdtemp(prefix='quorvane-measure-')
     d = browser(profile)
-    figures = {}
+    results = {}
     try:
         d.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': FRAME_LOG})
+        # The site's service worker would isolate the plain host's page
+        # from the second visit on.
+        d.execute_cdp_cmd('Network.enable', {})
+        d.execute_cdp_cmd('Network.setBypassServiceWorker', {'bypass': not isolated})
 
         def open_game(fragment):
             d.get('about:blank')
             started = time.monotonic()
-            d.get(url + fragment)
-            while d.title != 'Quorvane Client':
+            d.get(url + ('#' + fragment if fragment else ''))
+            deadline = started + 60
+            while d.title != 'Quorvane Client' and time.monotonic() < deadline:
                 time.sleep(0.01)
             loaded = time.monotonic() - started
             d.find_element('id', 'screen').click()
             ActionChains(d).send_keys('q').perform()
-            while d.execute_script('return location.hash') == '':
+            # The log takes its first lines after the title screen.
+            while d.execute_script(READ_LOG) == '' and time.monotonic() < deadline:
                 time.sleep(0.05)
             return loaded
 
-        figures['loading, page to window (s)'] = round(open_game(''), 2)
-        figures['module (the page is cross-origin isolated: threads)'] = d.execute_script(
-            "return crossOriginIsolated ? 'quorvane-threads.js' : 'quorvane.js'")
-        figures['cores the page reports'] = d.execute_script('return navigator.hardwareConcurrency')
-        time.sleep(3)
-        pids = descendants(d.service.process.pid)
-        before = cpu_seconds(pids)
-        time.sleep(5)
-        figures['CPU at the start view, Chromium (% of a core)'] = round(
-            100 * (cpu_seconds(pids) - before) / 5, 1)
-        text = d.execute_script('return new TextDecoder().decode(FS.readFile("/frames.log"))')
-        work = [float(line.split()[2]) for line in text.splitlines()[50:] if line.count(' ') == 2]
-        figures['frame work at the start view, median (ms)'] = round(statistics.median(work), 3)
-
-        open_game('#' + GIANT)
-        time.sleep(4)
-        d.execute_script(GAPS)
-        time.sleep(0.5)
-        ActionChains(d).key_down(' ').pause(0.2).key_up(' ').perform()
-        time.sleep(3)
-        figures['Space into the giant\'s orbit, longest frame gap (ms)'] = round(
-            max(d.execute_script('return gaps')), 1)
-        figures['place after Space (a level deeper: the orbit)'] = d.execute_script('return decodeURIComponent(location.hash)')
-
-        open_game('#' + GIANT)
-        time.sleep(1)
-        d.execute_script(GAPS)
-        time.sleep(0.5)
-        d.execute_script('location.hash = arguments[0]', GIANT + '#-1,-1')
-        time.sleep(3)
-        figures['address jump into the orbit, longest frame gap (ms)'] = round(
-            max(d.execute_script('return gaps')), 1)
+        for name, place, wait, action in ENTRIES:
+            loaded = open_game(place)
+            module = d.execute_script("return crossOriginIsolated ? 'quorvane-threads' : 'quorvane'")
+            time.sleep(wait)
+            d.execute_script(ANIMATION_FRAMES)
+            pids = descendants(d.service.process.pid)
+            cpu_before = cpu_seconds(pids)
+            time.sleep(BEFORE)
+            at = d.execute_script('return Date.now() / 1000')
+            if action is None:
+                time.sleep(STILL)
+                end = at + STILL
+            elif action[0] == 'travel':
+                d.execute_script('location.hash = arguments[0]', action[1])
+                time.sleep(AFTER)
+                end = at + AFTER
+            else:
+                ActionChains(d).key_down(' ').pause(0.2).key_up(' ').perform()
+                time.sleep(AFTER)
+                end = at + AFTER
+            cpu_used = cpu_seconds(pids) - cpu_before
+            time.sleep(0.5)  # the log is written every few frames
+            frames = parse_log(d.execute_script(READ_LOG))
+            figures = {'module': module}
+            figures.update(window_figures(frames, at - BEFORE, end))
+            figures.update(gap_figures([t for t in d.execute_script('return animationFrames')
+                                        if at - BEFORE <= t <= end], 'page '))
+            figures['place after'] = d.execute_script('return decodeURIComponent(location.hash)')
+            if action is None and figures.get('game frames'):
+                figures['loading, page to window (s)'] = round(loaded, 2)
+                figures['cores the page reports'] = d.execute_script('return navigator.hardwareConcurrency')
+                figures['CPU (% of a core)'] = round(100 * cpu_used / (BEFORE + STILL), 1)
+                figures.update(work_figures([w for s, w in frames if at <= s <= end]))
+            results[name] = figures
     finally:
         d.quit()
-        server.terminate()
-        server.wait(timeout=10)
+        stop()
         shutil.rmtree(profile, ignore_errors=True)
-    return figures
+    return results
 
 
 def measure_native(game):
@@ -154,10 +244,10 @@ def measure_native(game):
     os.makedirs(os.path.join(work_dir, 'data'))
     x = xgame.Xvfb()
     xvfb, env = x.process, x.env
-    figures, children = {}, [xvfb]
+    results, children = {}, [xvfb]
 
-    def run(log, args=()):
-        started = xgame.Game(game, x, work_dir, frame_log=log, args=args)
+    def run(log, place):
+        started = xgame.Game(game, x, work_dir, frame_log=log, args=['--goto', place] if place else [])
         children.append(started.process)
         return started.process, started.window
 
@@ -166,58 +256,95 @@ def measure_native(game):
         time.sleep(0.2)
         subprocess.run(['xdotool', 'windowfocus', '--sync', window, 'keyup', name], env=env)
 
-    def frames(log):
-        with open(log) as f:
-            return [tuple(map(float, line.split()[1:])) for line in f if line.count(' ') == 2]
-
     try:
-        log = os.path.join(work_dir, 'rest.log')
-        game_process, window = run(log)
-        key(window, 'q')
-        time.sleep(3)
-        before = cpu_seconds([game_process.pid])
-        time.sleep(5)
-        figures['CPU at the start view, native (% of a core)'] = round(
-            100 * (cpu_seconds([game_process.pid]) - before) / 5, 1)
-        game_process.terminate()
-        game_process.wait(10)
-        figures['frame work at the start view, native median (ms)'] = round(
-            statistics.median(w for _, w in frames(log)[50:]), 3)
-
-        with open(os.path.join(work_dir, 'data', 'bookmarks.ini'), 'w') as f:
-            f.write(GIANT + '\n' + '\n' * 8)
-        log = os.path.join(work_dir, 'orbit.log')
-        game_process, window = run(log)
-        key(window, 'q')
-        time.sleep(1)
-        key(window, '1')
-        time.sleep(4)
-        space_at = time.time()
-        key(window, 'space')
-        time.sleep(3)
-        game_process.terminate()
-        game_process.wait(10)
-        starts = [s for s, _ in frames(log) if s >= space_at - 0.5]
-        figures['Space into the giant\'s orbit, native longest frame gap (ms)'] = round(
-            1000 * max(b - a for a, b in zip(starts, starts[1:])), 1)
+        for n, (name, place, wait, action) in enumerate(ENTRIES):
+            with open(os.path.join(work_dir, 'data', 'bookmarks.ini'), 'w') as f:
+                f.write((action[1] if action and action[0] == 'travel' else '') + '\n' * 9)
+            log = os.path.join(work_dir, 'frames%d.log' % n)
+            try:
+                game_process, window = run(log, place)
+            except RuntimeError as e:
+                results[name] = {'module': 'native', 'error': str(e)}
+                continue
+            key(window, 'q')
+            time.sleep(wait + BEFORE)
+            at = time.time()
+            cpu_before, x_before = cpu_seconds([game_process.pid]), cpu_seconds([xvfb.pid])
+            if action is None:
+                time.sleep(STILL)
+            else:
+                key(window, '1' if action[0] == 'travel' else action)
+                time.sleep(AFTER - 0.2)
+            end = time.time()
+            cpu_used, x_used = cpu_seconds([game_process.pid]) - cpu_before, cpu_seconds([xvfb.pid]) - x_before
+            game_process.terminate()
+            game_process.wait(10)
+            with open(log) as f:
+                frames = parse_log(f.read())
+            figures = {'module': 'native'}
+            figures.update(window_figures(frames, at - BEFORE, end))
+            if action is None and figures.get('game frames'):
+                figures['CPU (% of a core)'] = round(100 * cpu_used / (end - at), 1)
+                figures['CPU with the X server (% of a core)'] = round(100 * (cpu_used + x_used) / (end - at), 1)
+                figures.update(work_figures([w for s, w in frames if at <= s <= end]))
+            results[name] = figures
     finally:
         for p in reversed(children):
             if p.poll() is None:
                 p.terminate()
                 p.wait(10)
         shutil.rmtree(work_dir, ignore_errors=True)
-    return figures
+    return results
+
+
+def table(runs):
+    """One row an entry and a run: the game's and the page's longest gaps."""
+    print('%-38s %-16s %7s %6s %5s %7s %7s %7s' % ('entry', 'run', 'frames', 'gap', '>20', '17-20',
+                                                   'work', 'page'))
+    for name, _, _, _ in ENTRIES:
+        for run, results in runs:
+            r = results.get(name, {})
+            print('%-38s %-16s %7s %6s %5s %7s %7s %7s' % (
+                name, run, r.get('game frames', '-'), r.get('game longest gap (ms)', '-'),
+                r.get('game gaps over 20 ms', '-'), r.get('game gaps 17-20 ms', '-'),
+                r.get('game longest work (ms)', '-'), r.get('page longest gap (ms)', '-')))
+    still = 'standing still at the start view'
+    native = dict(runs).get('native', {}).get(still, {})
+    for run, results in runs:
+        r = results.get(still)
+        if not r:
+            continue
+        line = '%s at the start view: frame work median %s ms, mean %s ms, CPU %s %%' % (
+            run, r.get('frame work, median (ms)'), r.get('frame work, mean (ms)'), r.get('CPU (% of a core)'))
+        if run != 'native' and native.get('CPU (% of a core)') and r.get('CPU (% of a core)'):
+            line += ' (%.2fx, %.2fx and %.2fx native)' % (
+                r['frame work, median (ms)'] / native['frame work, median (ms)'],
+                r['frame work, mean (ms)'] / native['frame work, mean (ms)'],
+                r['CPU (% of a core)'] / native['CPU (% of a core)'])
+        elif run == 'native':
+            line += ', %s %% with the X server' % r.get('CPU with the X server (% of a core)')
+        print(line)
 
 
 if __name__ == '__main__':
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     # Every process started from here on inherits the two cores.
-    os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:2])
-    results = measure_browser(os.path.abspath(sys.argv[1]))
-    if len(sys.argv) == 3:
-        results.update(measure_native(os.path.abspath(sys.argv[2])))
+    cpus = os.environ.get('MEASURE_CPUS')
+    os.sched_setaffinity(0, [int(c) for c in cpus.split(',')] if cpus else sorted(os.sched_getaffinity(0))[:2])
+    site = os.path.abspath(sys.argv[1])
+    # MEASURE_ENTRIES=1,3 measures only those entries (0 is standing still).
+    chosen = os.environ.get('MEASURE_ENTRIES')
+    if chosen:
+        ENTRIES[:] = [ENTRIES[int(i)] for i in chosen.split(',')]
+    # MEASURE_RUNS=threads,native measures only those of threads, plain and native.
+    wanted = os.environ.get('MEASURE_RUNS', 'threads,plain,native').split(',')
+    runs = [(name, measure()) for key, name, measure in [
+        ('threads', 'threads, isolated', lambda: measure_module(site, True)),
+        ('plain', 'one thread, plain', lambda: measure_module(site, False)),
+        ('native', 'native', lambda: measure_native(os.path.abspath(sys.argv[2])) if len(sys.argv) == 3 else None)]
+        if key in wanted]
+    runs = [(name, results) for name, results in runs if results is not None]
     print('pinned to cores %s' % sorted(os.sched_getaffinity(0)))
-    for name, value in results.items():
-        print('%s: %s' % (name, value))
-    print(json.dumps(results))
+    table(runs)
+    print(json.dumps(dict(runs)))

@@ -14,8 +14,10 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -61,8 +63,8 @@ void pausePage(int milliseconds) {
 // Canvas ---------------------------------------------------------------------
 
 // The canvas takes the size of the picture it is given; rows [first,
-// first + rows) of it are put, the rest stay as they were.
-EM_JS(void, putCanvasImage, (const uint8_t* rgba, int width, int height, int first, int rows), {
+// first + rows) of it are copied into the canvas's picture, and put.
+EM_JS(void, copyCanvasRows, (const uint8_t* rgba, int width, int height, int first, int rows), {
   const page = Module.page;
   if (!page.context) page.context = Module.canvas.getContext('2d', {alpha : false});
   if (!page.image || page.image.width != width || page.image.height != height) {
@@ -72,8 +74,20 @@ EM_JS(void, putCanvasImage, (const uint8_t* rgba, int width, int height, int fir
   }
   const from = first * width * 4, to = (first + rows) * width * 4;
   page.image.data.set(HEAPU8.subarray(rgba + from, rgba + to), from);
-  page.context.putImageData(page.image, 0, 0, 0, first, width, rows);
+  page.putRows = [ first, rows ];
 });
+EM_JS(void, putCanvasRows, (), {
+  const page = Module.page;
+  if (page.putRows) page.context.putImageData(page.image, 0, 0, 0, page.putRows[0], page.image.width, page.putRows[1]);
+  page.putRows = null;
+});
+
+#ifndef __EMSCRIPTEN_PTHREADS__
+void putCanvasImage(const uint8_t* rgba, int width, int height, int first, int rows) {
+  copyCanvasRows(rgba, width, height, first, rows);
+  putCanvasRows();
+}
+#endif
 
 // The canvas size the page asks for: the page's own, or smaller.
 EM_JS(int, shownSize, (), {
@@ -95,48 +109,57 @@ Shown shown;
 
 #ifdef __EMSCRIPTEN_PTHREADS__
 // The module with threads hands the picture over to the main thread, which
-// puts it on the canvas at its next display frame, and there reads the
-// page's keys, address and size for the game's thread: a frame of the game
-// makes no call into the page.
+// copies the rows that changed since it last did at its next display
+// frame, and there reads the page's keys, address and size for the game's
+// thread: a frame of the game makes no call into the page. The picture
+// stays the game's: its present brings it up to date under the lock, and
+// the rows it changed wait there, joined, until a display frame takes them.
 struct Handover {
+  std::mutex picture;   // guards the picture's bytes and the four below
   const uint8_t* bytes = nullptr;
-  int width = 0, height = 0, first = 0, rows = 0;
-  uint32_t pending = 0;  // a picture waits in `bytes`
-  uint32_t frames = 0;   // display frames so far
-  int size = 0;          // shownSize() at the last display frame
-  std::mutex lock;       // guards the two below
-  std::string events;    // key events since the last poll, one a line
+  int width = 0, height = 0;
+  int first = INT_MAX, last = -1; // rows changed and not yet taken
+  uint32_t frames = 0;  // display frames so far
+  int size = 0;         // shownSize() at the last display frame
+  // The last display frame's time (ms since the epoch) and the display's
+  // period, for the game to start its frames on the display's beat.
+  std::atomic<double> stamp{0}, period{1000.0 / 60};
+  std::mutex lock;      // guards the three below
+  std::string events;   // key events since the last poll, one a line
   std::optional<std::string> travel;
+  // The place for the address, shown at the next display frame: the game's
+  // thread does not wait for the main thread to change it.
+  std::optional<std::string> fragment;
 };
 Handover handover;
-
-void waitForPictureTaken() {
-  while (uint32_t pending = __atomic_load_n(&handover.pending, __ATOMIC_ACQUIRE))
-    emscripten_futex_wait(&handover.pending, pending, 1000);
-}
-
-void putPicture(const uint8_t* bytes, int width, int height, int first, int rows) {
-  handover.bytes = bytes;
-  handover.width = width, handover.height = height, handover.first = first, handover.rows = rows;
-  __atomic_store_n(&handover.pending, 1, __ATOMIC_RELEASE);
-}
 
 int pageSize() {
   const int size = __atomic_load_n(&handover.size, __ATOMIC_ACQUIRE);
   return size ? size : screenWidth * 4096 + screenHeight;
 }
 #else
-void waitForPictureTaken() {}
-void putPicture(const uint8_t* bytes, int width, int height, int first, int rows) {
-  putCanvasImage(bytes, width, height, first, rows);
-}
 int pageSize() { return shownSize(); }
 #endif
+
+// Rows [first, last] of the shown picture changed.
+void putPicture(const uint8_t* bytes, int width, int height, int first, int last) {
+#ifdef __EMSCRIPTEN_PTHREADS__
+  if (bytes != handover.bytes || width != handover.width || height != handover.height) {
+    handover.bytes = bytes, handover.width = width, handover.height = height;
+    handover.first = first, handover.last = last;
+  }
+  handover.first = std::min(handover.first, first), handover.last = std::max(handover.last, last);
+#else
+  putCanvasImage(bytes, width, height, first, last - first + 1);
+#endif
+}
 
 // Only what changed is put, resampled or not: a laptop's window shrinks
 // every frame, and most frames change a few cells of readouts.
 void webPresent(const Page& page) {
-  waitForPictureTaken();
+#ifdef __EMSCRIPTEN_PTHREADS__
+  std::lock_guard<std::mutex> held(handover.picture);
+#endif
   const int size = pageSize(), width = size / 4096, height = size % 4096;
   const bool resampled = width != screenWidth || height != screenHeight;
   if (width != shown.width || height != shown.height) {
@@ -148,10 +171,10 @@ void webPresent(const Page& page) {
   const PictureMirror& picture = shown.picture;
   if (!updateMirror(shown.picture, page)) return;
   const int first = picture.firstRow, last = picture.lastRow;
-  if (!resampled) return putPicture(picture.rgba.data(), screenWidth, screenHeight, first, last - first + 1);
+  if (!resampled) return putPicture(picture.rgba.data(), screenWidth, screenHeight, first, last);
   int outFirst = 0, outLast = 0;
   shrinkRows(shown.shrink, page.pixels.data(), first, last, shown.bytes.data(), outFirst, outLast);
-  if (outFirst <= outLast) putPicture(shown.bytes.data(), width, height, outFirst, outLast - outFirst + 1);
+  if (outFirst <= outLast) putPicture(shown.bytes.data(), width, height, outFirst, outLast);
 }
 
 // The page drops its loading bar once the window is open.
@@ -163,8 +186,8 @@ EM_JS(void, pageOpened, (), { if (Module.shell) Module.shell.opened(); });
 EM_JS(void, startDisplayLoop, (), {
   if (Module.page.displayLoop) return;
   Module.page.displayLoop = true;
-  const tick = () => {
-    _webDisplayFrame();
+  const tick = now => {
+    _webDisplayFrame(performance.timeOrigin + now);
     requestAnimationFrame(tick);
   };
   requestAnimationFrame(tick);
@@ -257,10 +280,33 @@ void webSleep(int milliseconds) { pausePage(milliseconds); }
 // The display's next frame; a hidden tab has none, so the game waits there
 // without using the processor.
 #ifdef __EMSCRIPTEN_PTHREADS__
+EM_JS(double, epochNow, (), { return performance.timeOrigin + performance.now(); });
+
+// Waits for the display frame after the one the last frame began on. The
+// main thread's display frames run late by a few milliseconds, and by
+// different amounts, so the game starts its frame on the display's beat, as
+// the display frames' own times foretell it; without display frames lately
+// (a hidden tab) it waits for the next one.
 void animationFrame() {
-  const uint32_t seen = __atomic_load_n(&handover.frames, __ATOMIC_ACQUIRE);
-  while (__atomic_load_n(&handover.frames, __ATOMIC_ACQUIRE) == seen)
-    emscripten_futex_wait(&handover.frames, seen, 1000);
+  static double began = 0;
+  const double period = handover.period.load(std::memory_order_relaxed);
+  const double stamp = handover.stamp.load(std::memory_order_acquire);
+  double now = epochNow();
+  if (stamp == 0 || now - stamp > 4 * period) {
+    const uint32_t seen = __atomic_load_n(&handover.frames, __ATOMIC_ACQUIRE);
+    while (__atomic_load_n(&handover.frames, __ATOMIC_ACQUIRE) == seen)
+      emscripten_futex_wait(&handover.frames, seen, 1000);
+    began = epochNow();
+    return;
+  }
+  // The first beat clearly after the last start: a frame that ran past its
+  // beat is followed at once, not a whole period later.
+  const double after = began + period / 4;
+  double next = stamp + period;
+  if (next <= after) next += std::ceil((after - next) / period) * period;
+  static uint32_t never = 0;
+  for (; now < next; now = epochNow()) emscripten_futex_wait(&never, 0, next - now);
+  began = now;
 }
 #else
 EM_ASYNC_JS(void, animationFrame, (), { await new Promise(resolve => requestAnimationFrame(resolve)); });
@@ -449,20 +495,40 @@ extern "C" EMSCRIPTEN_KEEPALIVE void webStored(uint32_t* done, int result) {
   emscripten_futex_wake(done, INT_MAX);
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE void webDisplayFrame() {
-  if (__atomic_load_n(&handover.pending, __ATOMIC_ACQUIRE)) {
-    putCanvasImage(handover.bytes, handover.width, handover.height, handover.first, handover.rows);
-    __atomic_store_n(&handover.pending, 0, __ATOMIC_RELEASE);
-    emscripten_futex_wake(&handover.pending, INT_MAX);
+// The display's period, from the times of its frames: a frame skipped
+// now and then leaves it as it is.
+void notePeriod(double stamp) {
+  const double last = handover.stamp.load(std::memory_order_relaxed);
+  const double period = handover.period.load(std::memory_order_relaxed), step = stamp - last;
+  if (last > 0 && step > 0 && step < 1.5 * period)
+    handover.period.store(period + (step - period) / 8, std::memory_order_relaxed);
+  handover.stamp.store(stamp, std::memory_order_release);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void webDisplayFrame(double stamp) {
+  notePeriod(stamp);
+  bool put = false;
+  {
+    std::lock_guard<std::mutex> held(handover.picture);
+    if (handover.first <= handover.last) {
+      copyCanvasRows(handover.bytes, handover.width, handover.height, handover.first,
+                     handover.last - handover.first + 1);
+      handover.first = INT_MAX, handover.last = -1;
+      put = true;
+    }
   }
+  if (put) putCanvasRows();
   __atomic_store_n(&handover.size, shownSize(), __ATOMIC_RELEASE);
   std::string events = takeString(takeKeyEvents());
   char* travel = addressFragment(1);
-  if (!events.empty() || travel) {
+  std::optional<std::string> fragment;
+  {
     std::lock_guard<std::mutex> held(handover.lock);
     if (!events.empty()) handover.events += (handover.events.empty() ? "" : "\n") + events;
     if (travel) handover.travel = takeString(travel);
+    fragment.swap(handover.fragment);
   }
+  if (fragment) replaceFragment(fragment->c_str());
   webSignal(&handover.frames);
 }
 
@@ -526,7 +592,12 @@ bool takeTravelRequest(std::string& place) {
 
 void showPlace(const std::string& place) {
   const std::string fragment = fragmentFromPlace(place);
-  onPage([&] { replaceFragment(fragment.c_str()); });
+#ifdef __EMSCRIPTEN_PTHREADS__
+  std::lock_guard<std::mutex> held(handover.lock);
+  handover.fragment = fragment;
+#else
+  replaceFragment(fragment.c_str());
+#endif
 }
 
 bool keepDirectory(const std::string& directory) {
