@@ -5,12 +5,14 @@
 // computed from, so no output can change.
 #include "gen/planet_sample.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "base/rounding.h"
 #include "noise/noise.h"
-#include "gen/planet.h"
 
 namespace {
 // Direct-mapped by the low bits of the wrapped cell; the key sits beside it.
@@ -57,6 +59,50 @@ bool sameStamp(const SampleStamp& a, const SampleStamp& b) {
          a.kind == b.kind;
 }
 } // namespace
+
+uint8_t planetTemperature(uint8_t tn, uint8_t elevation, int32_t row, int32_t height) {
+  // 0 on the middle row, 1 on the top and bottom rows.
+  double latitude = 2.0 * double(std::abs(height / 2 - row)) / height;
+  return roundTo<uint8_t>((tn + (255 - elevation) - 4 * 255 * latitude + 1020) / 6);
+}
+
+// Here, beside planetTemperature, which it then inlines: the build calls it
+// two million times for the largest planets.
+TerrainSample terrainSample(const PlanetShape& shape, int32_t column, int32_t row) {
+  const int32_t w = shape.width, h = shape.height;
+  const double px = column, py = row;
+  TerrainSample s;
+  s.elevation = fractalNoise(px, py, w, h, 16, elevationNoise);
+  uint8_t tn = fractalNoise(px, py, w, h, 8, temperatureNoise);
+  s.temperature = planetTemperature(tn, s.elevation, row, h);
+  if (shape.kind == 3) {
+    s.vegetation = fractalNoise(px, py, w, h, 16, vegetationNoise);
+    s.humidity = fractalNoise(px, py, w, h, 32, humidityNoise);
+  }
+  return s;
+}
+
+void terrainSampleRow(const PlanetNoise& noise, const PlanetShape& shape, const double* xs,
+                      size_t count, int32_t row, TerrainSample* out) {
+  const int32_t w = shape.width, h = shape.height;
+  const double py = row;
+  thread_local std::vector<uint8_t> values[4];
+  for (std::vector<uint8_t>& v : values) v.resize(count);
+  // Elevation and vegetation share their scale: one pass reads both tables.
+  const NoiseTable* scale16[2] = {noise.table[elevationNoise], noise.table[vegetationNoise]};
+  uint8_t* out16[2] = {values[0].data(), values[2].data()};
+  fractalNoiseRows(scale16, shape.kind == 3 ? 2 : 1, xs, py, count, w, h, 16, out16);
+  fractalNoiseRow(*noise.table[temperatureNoise], xs, py, count, w, h, 8, values[1].data());
+  if (shape.kind == 3)
+    fractalNoiseRow(*noise.table[humidityNoise], xs, py, count, w, h, 32, values[3].data());
+  for (size_t i = 0; i < count; ++i) {
+    TerrainSample& s = out[i];
+    s = TerrainSample();
+    s.elevation = values[0][i];
+    s.temperature = planetTemperature(values[1][i], s.elevation, row, h);
+    if (shape.kind == 3) s.vegetation = values[2][i], s.humidity = values[3][i];
+  }
+}
 
 TerrainSample keptTerrainSample(const PlanetShape& shape, int32_t column, int32_t row) {
   const SampleStamp now{terrainTables(), shape.width, shape.height, shape.kind};

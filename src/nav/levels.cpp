@@ -10,9 +10,7 @@
 #include "gen/galaxy.h"
 #include "noise/noise.h"
 #include "gen/planet.h"
-#include "gen/planet_cache.h"
-#include "gen/planet_prebuild.h"
-#include "gen/planet_progress.h"
+#include "gen/planet_map.h"
 #include "noise/random.h"
 #include "gen/star_system.h"
 #include "gen/surface.h"
@@ -86,14 +84,7 @@ void enterOrbitRecords(const Body& body) {
   Body& planet = worldState.planet;
   planet = body;
   setUpPlanet(planet);
-  const int32_t extent = worldState.interstellar.extent;
-  if (installKeptPlanetMap(planet, extent)) {
-    cancelPlanetPrebuild();
-    return;
-  }
-  if (installPrebuiltPlanetMap(planet, extent)) return;
-  cancelPlanetPrebuild();
-  enterPlanetMap(planet, extent);
+  enterPlanet(planet, worldState.interstellar.extent);
 }
 
 bool downFromGalaxyMap(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
@@ -324,7 +315,7 @@ const Body* nextBookmarkedPlanet(int32_t extent) {
       b.path = bookmarks.entries[size_t(d)];
       b.leads = pathPlanet(b.path, b.planet);
     }
-    if (b.leads && !planetMapKept(planetMapKey(b.planet, extent))) return &b.planet;
+    if (b.leads && !planetMapKept(b.planet, extent)) return &b.planet;
   }
   return nullptr;
 }
@@ -351,7 +342,7 @@ void foreseeOrbitEntry(const Ship& ship) {
   if (worldState.level == SolarSystem) {
     const int i = nearestPlanet(worldState.starSystem, ship.x, ship.y);
     const Body* planet = i >= 0 ? &worldState.starSystem.bodies[i] : nullptr;
-    if (planet && !planetMapKept(planetMapKey(*planet, extent))) {
+    if (planet && !planetMapKept(*planet, extent)) {
       prebuildPlanetMap(*planet, extent);
       buildingForBookmark = false;
       return;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "gen/planet.h"
+#include "gen/planet_map.h"
 #include "gen/surface.h"
 #include "nav/levels.h"
 #include "noise/random.h"

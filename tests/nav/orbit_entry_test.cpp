@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "gen/planet.h"
+#include "gen/planet_map.h"
 #include "gen/planet_cache.h"
-#include "gen/planet_prebuild.h"
-#include "gen/planet_progress.h"
 #include "nav/levels.h"
 #include "nav_fixture.h"
 
