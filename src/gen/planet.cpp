@@ -97,7 +97,7 @@ int vegetationSlot(uint8_t t, uint8_t m) {
 
 void setUpPlanet(const Body& planet) {
   seedPermutationTables(planet.seed, levelNoiseTables);
-  if (planet.kind != 0) buildTerrainClasses(planet.seed);
+  if (planet.kind != Sun) buildTerrainClasses(planet.seed);
   reseedRandom(planet.seed);
 }
 
@@ -151,7 +151,7 @@ void drawTerrainClasses(RandomSequence& r, TerrainClasses& slots) {
 
 Tile planetMapTile(int32_t x, int32_t y) {
   const Body& planet = *generatorSources.planet;
-  if (planet.kind == 1) return gasGiantTile(x, y);
+  if (planet.kind == GasGiant) return gasGiantTile(x, y);
   int32_t w = planet.width, h = planet.height;
   if (w <= 0 || h <= 0) return Tile(); // no planet to sample
   // The noise is kept per cell; the terrain classes may have changed since and

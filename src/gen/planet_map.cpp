@@ -153,14 +153,14 @@ void forgetPlanetMaps() {
 }
 
 void buildPlanetMap(const Body& planet) {
-  if (planet.kind == 0) return;
+  if (planet.kind == Sun) return;
   stopCompletion();
   PlanetBuildInputs inputs;
   inputs.noise = sharedPlanetNoise();
   inputs.classes = &terrainClasses;
   inputs.sequence = &sharedRandom();
   inputs.turn = planetRotation;
-  inputs.extent = planet.kind == 1 ? generatorSources.interstellar->extent : 0;
+  inputs.extent = planet.kind == GasGiant ? generatorSources.interstellar->extent : 0;
   inputs.threads = planetBuildThreads(planet.width / planetBlock, planet.height / planetBlock);
   buildPlanetMapInto(planetMap, planet, inputs);
 }

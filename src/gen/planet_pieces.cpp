@@ -230,26 +230,26 @@ Tile planetMapBlock(uint8_t r, uint8_t g, uint8_t b, TileAnimator turn) {
 }
 
 uint64_t planetMapDraws(const Body& planet, int32_t columns, int32_t rows) {
-  if (planet.kind == 1 || columns <= 0 || rows <= 0) return 0;
+  if (planet.kind == GasGiant || columns <= 0 || rows <= 0) return 0;
   return uint64_t(columns) * uint64_t(rows) * samplesPerCell;
 }
 
 void buildPlanetMapCells(const Body& planet, const PlanetBuildInputs& inputs, int32_t row,
                          int32_t first, int32_t count, Tile* out) {
   if (count <= 0) return;
-  if (planet.kind == 1) bandCells(planet, inputs, row, first, count, out);
+  if (planet.kind == GasGiant) bandCells(planet, inputs, row, first, count, out);
   else terrainCells(planet, inputs, row, first, count, out);
 }
 
 bool buildPlanetMapInto(PlanetMap& map, const Body& planet, const PlanetBuildInputs& inputs) {
-  if (planet.kind == 0) return true;
+  if (planet.kind == Sun) return true;
   resizeAnyPlanetMap(map, planet.width / planetBlock, planet.height / planetBlock);
   if (map.columns == 0 || map.rows == 0) return true;
   WholeBuild b;
   b.planet = &planet;
   b.inputs = &inputs;
   b.map = &map;
-  b.terrain = planet.kind != 1;
+  b.terrain = planet.kind != GasGiant;
   if (b.terrain) b.pending.resize(size_t(map.rows) * size_t(map.columns) * samplesPerCell);
   b.sampled = std::make_unique<std::atomic<uint8_t>[]>(size_t(map.rows));
   const int32_t finished = runRows(b, std::max(1, std::min(inputs.threads, map.rows)));

@@ -72,7 +72,7 @@ bool buildOf(const Prebuild& p, const Body& planet, int32_t extent) {
 } // namespace
 
 void startPrebuild(const Body& planet, int32_t extent, TileAnimator turn) {
-  if (planet.kind == 0 || !threadsAvailable) return; // suns have no map; no thread, no head start
+  if (planet.kind == Sun || !threadsAvailable) return; // suns have no map; no thread, no head start
   if (slot.build && buildOf(*slot.build, planet, extent)) return;
   cancelPrebuild();
   auto p = std::make_unique<Prebuild>();

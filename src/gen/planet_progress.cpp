@@ -201,7 +201,7 @@ std::unique_ptr<Completion> newCompletion(PlanetMap& map, const Body& planet, in
                                           TileAnimator turn) {
   auto c = std::make_unique<Completion>();
   c->planet = planet;
-  c->extent = planet.kind == 1 ? extent : 0;
+  c->extent = planet.kind == GasGiant ? extent : 0;
   c->keyExtent = extent;
   c->turn = turn;
   c->columns = map.columns;
@@ -227,7 +227,7 @@ void launch(std::unique_ptr<Completion> c, int32_t builtRows) {
 void startCompletion(PlanetMap& map, const Body& planet, int32_t extent, int32_t builtRows,
                      TileAnimator turn) {
   stopCompletion();
-  if (planet.kind == 0 || map.columns == 0 || map.rows == 0) return;
+  if (planet.kind == Sun || map.columns == 0 || map.rows == 0) return;
   auto c = newCompletion(map, planet, extent, turn);
   for (int t = 1; t <= 4; ++t) c->tables[t] = noiseTable(t);
   c->classes = terrainClasses;

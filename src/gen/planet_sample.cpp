@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/rounding.h"
+#include "gen/star_system.h"
 #include "noise/noise.h"
 
 namespace {
@@ -75,7 +76,7 @@ TerrainSample terrainSample(const PlanetShape& shape, int32_t column, int32_t ro
   s.elevation = fractalNoise(px, py, w, h, 16, elevationNoise);
   uint8_t tn = fractalNoise(px, py, w, h, 8, temperatureNoise);
   s.temperature = planetTemperature(tn, s.elevation, row, h);
-  if (shape.kind == 3) {
+  if (shape.kind == GaiaPlanet) {
     s.vegetation = fractalNoise(px, py, w, h, 16, vegetationNoise);
     s.humidity = fractalNoise(px, py, w, h, 32, humidityNoise);
   }
@@ -91,16 +92,16 @@ void terrainSampleRow(const PlanetNoise& noise, const PlanetShape& shape, const 
   // Elevation and vegetation share their scale: one pass reads both tables.
   const NoiseTable* scale16[2] = {noise.table[elevationNoise], noise.table[vegetationNoise]};
   uint8_t* out16[2] = {values[0].data(), values[2].data()};
-  fractalNoiseRows(scale16, shape.kind == 3 ? 2 : 1, xs, py, count, w, h, 16, out16);
+  fractalNoiseRows(scale16, shape.kind == GaiaPlanet ? 2 : 1, xs, py, count, w, h, 16, out16);
   fractalNoiseRow(*noise.table[temperatureNoise], xs, py, count, w, h, 8, values[1].data());
-  if (shape.kind == 3)
+  if (shape.kind == GaiaPlanet)
     fractalNoiseRow(*noise.table[humidityNoise], xs, py, count, w, h, 32, values[3].data());
   for (size_t i = 0; i < count; ++i) {
     TerrainSample& s = out[i];
     s = TerrainSample();
     s.elevation = values[0][i];
     s.temperature = planetTemperature(values[1][i], s.elevation, row, h);
-    if (shape.kind == 3) s.vegetation = values[2][i], s.humidity = values[3][i];
+    if (shape.kind == GaiaPlanet) s.vegetation = values[2][i], s.humidity = values[3][i];
   }
 }
 

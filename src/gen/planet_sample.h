@@ -20,7 +20,7 @@ struct TerrainSample {
 // The planet shape the values depend on; the tables hold the rest.
 struct PlanetShape {
   int32_t width = 0, height = 0; // both above 0
-  int8_t kind = 0;               // humidity and vegetation only on 3 (gaia)
+  int8_t kind = 0;               // a BodyKind: humidity and vegetation only on GaiaPlanet
 };
 
 // The temperature of map row `row` (already wrapped into 0..height-1) where

@@ -130,14 +130,14 @@ bool downFromOrbit(Ship& ship, ViewGrid& grid, NavEvents& events) {
   double y = roundInt((ship.y + r) * 128 - 65472);
   changeLevel(ship, grid, {+1, x, y, planetMapTile, false, 0, 227});
   events.messages.push_back("Landing shuttle launched");
-  events.messages.push_back(planet.kind == 3 ? "Entering planet atmosphere"
+  events.messages.push_back(planet.kind == GaiaPlanet ? "Entering planet atmosphere"
                                              : "Descending from high orbit");
   return true;
 }
 
 bool downFromPlanet(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
                     NavEvents& events) {
-  if (worldState.planet.kind == 1) {
+  if (worldState.planet.kind == GasGiant) {
     events.messages.push_back("Unable to land: no surface on gas planets");
     return false;
   }
@@ -175,7 +175,7 @@ bool enterLevelRecords(int level, int32_t px, int32_t py) {
       return true;
     }
     case Surface:
-      if (w.planet.kind == 1) return false;
+      if (w.planet.kind == GasGiant) return false;
       buildSurfaceMap(w.surface, px, py, landingAreaSeed(w.planet.width, px, py));
       return true;
     default: return true; // the planet map and the Special level reuse the records above
