@@ -71,7 +71,7 @@ void placePlanets(StarSystem& system, RandomSequence& s) {
     Body& planet = system.bodies[i];
     planet.seed = system.seed * 100 + i;
     planet.index = static_cast<uint8_t>(i);
-    planet.kind = static_cast<int8_t>(floorInt(uniformFrom(s) * 3) + 1);
+    planet.kind = static_cast<int8_t>(GasGiant + floorInt(uniformFrom(s) * 3)); // to GaiaPlanet
     if (planet.kind == GasGiant) {
       planet.colour = 0xFF800000;
       planet.palette = static_cast<uint8_t>(floorInt(uniformFrom(s) * 6) + 1);
