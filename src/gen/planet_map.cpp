@@ -24,19 +24,6 @@ PlanetMap planetMap;
 namespace {
 const Name distantStarName("distant star"), emptinessName("emptiness");
 
-// x modulo w, never negative, for w > 0.
-int64_t wrap64(int64_t x, int64_t w) {
-  int64_t r = x % w;
-  return r < 0 ? r + w : r;
-}
-
-// (offset + ticks) mod m, non-negative, with no overflow for any tick count.
-int64_t spinIndex(int64_t offset, uint64_t ticks, int64_t m) {
-  int64_t a = wrap64(offset, m);
-  int64_t b = static_cast<int64_t>(ticks % static_cast<uint64_t>(m));
-  return (a + b) % m;
-}
-
 // The map cell seen at (x, y) when the map turns with the clock. The store
 // must have been built for a planet of this height; otherwise empty.
 Tile rotatedCell(int32_t x, int32_t y, int64_t radius) {
@@ -44,10 +31,9 @@ Tile rotatedCell(int32_t x, int32_t y, int64_t radius) {
   if (radius < 1 || planet.width / planetBlock != planetMap.columns ||
       planet.height / planetBlock != planetMap.rows)
     return Tile();
-  int64_t column = spinIndex(int64_t(x) - 512 + radius, clockTicks(), 2 * radius);
-  int64_t row = wrap64(int64_t(y) - 512 + radius, radius);
-  if (column >= planetMap.columns || row >= planetMap.rows) return Tile();
-  return planetMapCell(int32_t(column), int32_t(row));
+  const TurnedCell cell = turnedCell(int64_t(x) - 512, int64_t(y) - 512, radius, clockTicks());
+  if (cell.column >= planetMap.columns || cell.row >= planetMap.rows) return Tile();
+  return planetMapCell(int32_t(cell.column), int32_t(cell.row));
 }
 
 void sizeFor(const Body& planet) {

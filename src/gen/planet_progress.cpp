@@ -135,21 +135,18 @@ void work(Completion& c) {
   }
 }
 
-int64_t wrap(int64_t v, int64_t m) { return (v % m + m) % m; }
-
 // The pieces of the cells an orbit view centred on the disc shows, for a
-// disc of radius m: rows (y - 512 + m) mod m, columns turning with the clock.
+// disc of radius m.
 void addViewPieces(Completion& c, int64_t m, bool backwards) {
   if (m < 1) return;
-  const int64_t spin = int64_t(clockTicks() % uint64_t(2 * m));
+  const uint64_t ticks = clockTicks();
   for (int i = -viewRadius; i <= viewRadius; ++i) {
     const int dy = backwards ? -i : i;
-    const int64_t row = wrap(dy + m, m);
     int32_t last = -1;
     for (int k = -viewRadius; k <= viewRadius; ++k) {
-      const int64_t column = wrap((backwards ? -k : k) + m + spin, 2 * m);
-      if (row >= c.rows || column >= c.columns) continue;
-      const int32_t piece = int32_t(row) * c.piecesPerRow + int32_t(column) / pieceColumns;
+      const TurnedCell cell = turnedCell(backwards ? -k : k, dy, m, ticks);
+      if (cell.row >= c.rows || cell.column >= c.columns) continue;
+      const int32_t piece = int32_t(cell.row) * c.piecesPerRow + int32_t(cell.column) / pieceColumns;
       if (piece != last) c.order.push_back(piece);
       last = piece;
     }
