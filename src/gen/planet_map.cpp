@@ -33,7 +33,7 @@ Tile rotatedCell(int32_t x, int32_t y, int64_t radius) {
     return Tile();
   const TurnedCell cell = turnedCell(int64_t(x) - 512, int64_t(y) - 512, radius, clockTicks());
   if (cell.column >= planetMap.columns || cell.row >= planetMap.rows) return Tile();
-  return planetMapCell(int32_t(cell.column), int32_t(cell.row));
+  return completedCell(planetMap, int32_t(cell.column), int32_t(cell.row));
 }
 
 void sizeFor(const Body& planet) {

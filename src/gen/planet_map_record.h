@@ -27,7 +27,11 @@ struct TurnedCell {
   int64_t column = 0, row = 0;
 };
 inline TurnedCell turnedCell(int64_t dx, int64_t dy, int64_t radius, uint64_t ticks) {
-  auto wrap = [](int64_t v, int64_t m) { return (v % m + m) % m; };
+  // One division a wrap: every frame asks this of each cell of the disc.
+  auto wrap = [](int64_t v, int64_t m) {
+    const int64_t r = v % m;
+    return r < 0 ? r + m : r;
+  };
   const int64_t side = 2 * radius, spin = int64_t(ticks % uint64_t(side)); // no overflow at any tick
   return {(wrap(dx + radius, side) + spin) % side, wrap(dy + radius, radius)};
 }
