@@ -11,6 +11,8 @@
 #include "platform/platform.h"
 #include "noise/noise.h"
 #include "gen/planet.h"
+#include "gen/planet_map.h"
+#include "gen/planet_pieces.h"
 #include "noise/random.h"
 #include "gen/sources.h"
 #include "gen/surface.h"

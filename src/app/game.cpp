@@ -15,6 +15,7 @@
 #include "gen/galaxy.h"
 #include "noise/noise.h"
 #include "gen/planet.h"
+#include "gen/planet_map.h"
 #include "gen/universe.h"
 #include "noise/random.h"
 #include "nav/foresight.h"

@@ -92,7 +92,7 @@ void describePlanet(const std::string& systemPath, int i, std::string& out) {
   }
   const std::string orbit = systemPath + "#" + placePart(b.x, b.y) + "#-1,-1";
   out += "    orbit " + orbit + "\n";
-  if (b.kind == 1) return; // no surface to land on
+  if (b.kind == GasGiant) return; // no surface to land on
   worldState.planet = b;
   setUpPlanet(worldState.planet);
   Landing landing;

@@ -1,5 +1,5 @@
-// Planets: the terrain classes drawn from the planet seed, the coarse planet
-// map behind the orbit view, and the orbit and planet-map generators.
+// Planets: the terrain classes drawn from the planet seed, the terrain rules
+// and the planet-map generator.
 #include "gen/planet.h"
 
 #include <algorithm>
@@ -12,7 +12,6 @@
 #include "platform/timers.h"
 #include "gen/galaxy.h"
 #include "noise/noise.h"
-#include "gen/planet_progress.h"
 #include "gen/planet_sample.h"
 #include "noise/random.h"
 #include "gen/sources.h"
@@ -21,15 +20,12 @@
 const uint8_t vegetationSymbols[20] = {5,   6,   12,  15,  37,  38,  102, 109, 110, 116,
                                        164, 229, 230, 231, 232, 234, 235, 237, 238, 239};
 
-PlanetMap planetMap;
-
 namespace {
 // Interned once: the generators run millions of times and must not build strings.
 const Name waterName("water"), lavaName("lava"), snowName("snow"), iceName("ice");
 const Name rockName("rock"), groundName("ground"), desertName("desert"), hillName("hill");
 const Name lowMountainName("low mountain"), highMountainName("high mountain");
 const Name lowMountainsName("low mountains"), highMountainsName("high mountains");
-const Name distantStarName("distant star"), emptinessName("emptiness");
 const Name vegetationNames[5] = {"tundra-like vegetation", "forest-like vegetation",
                                  "swamp-like vegetation", "savanna-like vegetation",
                                  "jungle-like vegetation"};
@@ -76,32 +72,6 @@ Glyph slotGlyph(uint8_t symbol, const Colour& c, const Name& name) {
   return Glyph(symbol, c.r, c.g, c.b, name);
 }
 
-// x modulo w, never negative, for w > 0.
-int64_t wrap64(int64_t x, int64_t w) {
-  int64_t r = x % w;
-  return r < 0 ? r + w : r;
-}
-
-// (offset + ticks) mod m, non-negative, with no overflow for any tick count.
-int64_t spinIndex(int64_t offset, uint64_t ticks, int64_t m) {
-  int64_t a = wrap64(offset, m);
-  int64_t b = static_cast<int64_t>(ticks % static_cast<uint64_t>(m));
-  return (a + b) % m;
-}
-
-// The PlanetMap cell seen at (x, y) when the map turns with the clock. The
-// store must have been built for a planet of this height; otherwise empty.
-Tile rotatedCell(int32_t x, int32_t y, int64_t radius) {
-  const Body& planet = *generatorSources.planet;
-  if (radius < 1 || planet.width / planetBlock != planetMap.columns ||
-      planet.height / planetBlock != planetMap.rows)
-    return Tile();
-  int64_t column = spinIndex(int64_t(x) - 512 + radius, clockTicks(), 2 * radius);
-  int64_t row = wrap64(int64_t(y) - 512 + radius, radius);
-  if (column >= planetMap.columns || row >= planetMap.rows) return Tile();
-  return planetMapCell(int32_t(column), int32_t(row));
-}
-
 Tile mountainTile(const TerrainClasses& classes, uint8_t e) {
   int l = std::min(255, e + 50);
   // Single precision, as the colours were tuned with it.
@@ -125,28 +95,9 @@ int vegetationSlot(uint8_t t, uint8_t m) {
 }
 } // namespace
 
-uint8_t planetTemperature(uint8_t tn, uint8_t elevation, int32_t row, int32_t height) {
-  // 0 on the middle row, 1 on the top and bottom rows.
-  double latitude = 2.0 * double(std::abs(height / 2 - row)) / height;
-  return roundTo<uint8_t>((tn + (255 - elevation) - 4 * 255 * latitude + 1020) / 6);
-}
-
-void createPlanetMapStore() { resizePlanetMap(planetMapStoreSide, planetMapStoreSide); }
-
-void resizePlanetMap(int32_t columns, int32_t rows) { resizePlanetMap(planetMap, columns, rows); }
-
-void resizePlanetMap(PlanetMap& map, int32_t columns, int32_t rows) {
-  if (&map == &planetMap) stopPlanetMap(); // no worker may write the old cells
-  if (columns < 0 || rows < 0 || columns > planetMapStoreSide || rows > planetMapStoreSide)
-    columns = rows = 0;
-  if (!map.cells.assign(size_t(columns) * size_t(rows))) columns = rows = 0;
-  map.columns = columns;
-  map.rows = rows;
-}
-
 void setUpPlanet(const Body& planet) {
   seedPermutationTables(planet.seed, levelNoiseTables);
-  if (planet.kind != 0) buildTerrainClasses(planet.seed);
+  if (planet.kind != Sun) buildTerrainClasses(planet.seed);
   reseedRandom(planet.seed);
 }
 
@@ -198,61 +149,9 @@ void drawTerrainClasses(RandomSequence& r, TerrainClasses& slots) {
   slots[20] = Glyph();
 }
 
-// Here, beside planetTemperature, which it then inlines: the build calls it
-// two million times for the largest planets.
-TerrainSample terrainSample(const PlanetShape& shape, int32_t column, int32_t row) {
-  const int32_t w = shape.width, h = shape.height;
-  const double px = column, py = row;
-  TerrainSample s;
-  s.elevation = fractalNoise(px, py, w, h, 16, elevationNoise);
-  uint8_t tn = fractalNoise(px, py, w, h, 8, temperatureNoise);
-  s.temperature = planetTemperature(tn, s.elevation, row, h);
-  if (shape.kind == 3) {
-    s.vegetation = fractalNoise(px, py, w, h, 16, vegetationNoise);
-    s.humidity = fractalNoise(px, py, w, h, 32, humidityNoise);
-  }
-  return s;
-}
-
-void terrainSampleRow(const PlanetNoise& noise, const PlanetShape& shape, const double* xs,
-                      size_t count, int32_t row, TerrainSample* out) {
-  const int32_t w = shape.width, h = shape.height;
-  const double py = row;
-  thread_local std::vector<uint8_t> values[4];
-  for (std::vector<uint8_t>& v : values) v.resize(count);
-  // Elevation and vegetation share their scale: one pass reads both tables.
-  const NoiseTable* scale16[2] = {noise.table[elevationNoise], noise.table[vegetationNoise]};
-  uint8_t* out16[2] = {values[0].data(), values[2].data()};
-  fractalNoiseRows(scale16, shape.kind == 3 ? 2 : 1, xs, py, count, w, h, 16, out16);
-  fractalNoiseRow(*noise.table[temperatureNoise], xs, py, count, w, h, 8, values[1].data());
-  if (shape.kind == 3)
-    fractalNoiseRow(*noise.table[humidityNoise], xs, py, count, w, h, 32, values[3].data());
-  for (size_t i = 0; i < count; ++i) {
-    TerrainSample& s = out[i];
-    s = TerrainSample();
-    s.elevation = values[0][i];
-    s.temperature = planetTemperature(values[1][i], s.elevation, row, h);
-    if (shape.kind == 3) s.vegetation = values[2][i], s.humidity = values[3][i];
-  }
-}
-
-Tile orbitTile(int32_t x, int32_t y) {
-  int64_t radius = roundInt64(generatorSources.planet->height * 0.5 / 128);
-  if (distance(x, y, 512, 512) <= double(radius)) return rotatedCell(x, y, radius);
-  uint8_t n = fractalNoise(x, y, 1024, 1024, 4, humidityNoise);
-  uint8_t grey = roundLowByte(n / 2.0 + 128);
-  Glyph top = n % 10 == 0 ? Glyph(46, grey, grey, grey, distantStarName)
-                          : Glyph(0, 0, 0, 0, emptinessName);
-  return Tile(top, Glyph(), 0, nullptr);
-}
-
-Tile planetRotation(Tile, int32_t x, int32_t y) {
-  return rotatedCell(x, y, roundInt64(generatorSources.planet->height / 128.0));
-}
-
 Tile planetMapTile(int32_t x, int32_t y) {
   const Body& planet = *generatorSources.planet;
-  if (planet.kind == 1) return gasGiantTile(x, y);
+  if (planet.kind == GasGiant) return gasGiantTile(x, y);
   int32_t w = planet.width, h = planet.height;
   if (w <= 0 || h <= 0) return Tile(); // no planet to sample
   // The noise is kept per cell; the terrain classes may have changed since and

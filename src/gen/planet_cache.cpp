@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "gen/planet.h"
-#include "gen/planet_progress.h"
+#include "gen/planet_map_record.h"
 
 namespace {
 struct KeptMap {
@@ -49,13 +48,12 @@ void keepPlanetMap(const PlanetMapKey& key, std::vector<uint8_t>&& rgb) {
 
 bool planetMapKept(const PlanetMapKey& key) { return find(key) != kept.end(); }
 
-bool installKeptPlanetMap(const Body& planet, int32_t extent) {
+std::shared_ptr<const std::vector<uint8_t>> keptPlanetMapColours(const Body& planet, int32_t extent) {
   auto found = find(planetMapKey(planet, extent));
   const size_t cells = size_t(planet.width / planetBlock) * size_t(planet.height / planetBlock);
-  if (found == kept.end() || found->rgb->size() != cells * 3) return false;
+  if (found == kept.end() || found->rgb->size() != cells * 3) return nullptr;
   std::rotate(found, found + 1, kept.end()); // now the most recently used
-  decodePlanetMap(planet, extent, kept.back().rgb);
-  return true;
+  return kept.back().rgb;
 }
 
 size_t planetMapCacheBytes() { return keptBytes; }
@@ -63,11 +61,4 @@ size_t planetMapCacheBytes() { return keptBytes; }
 void clearPlanetMapCache() {
   kept.clear();
   keptBytes = 0;
-}
-
-std::vector<uint8_t> planetMapColours(const PlanetMap& map) {
-  std::vector<uint8_t> rgb;
-  rgb.reserve(map.cells.size() * 3);
-  for (const Tile& cell : map.cells) rgb.insert(rgb.end(), {cell.top.r, cell.top.g, cell.top.b});
-  return rgb;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gen/star_system.h"
@@ -26,12 +27,8 @@ inline constexpr size_t planetMapCacheLimit = size_t(32) << 20;
 // recently used maps go first when the bound would be passed.
 void keepPlanetMap(const PlanetMapKey& key, std::vector<uint8_t>&& rgb);
 bool planetMapKept(const PlanetMapKey& key);
-// Right after setUpPlanet(planet): the kept map into planetMap, the shared
-// sequence moved on as a build would move it. False, nothing changed, when
-// no map of this planet is kept.
-bool installKeptPlanetMap(const Body& planet, int32_t extent);
+// The kept colours of `planet`'s map, now the most recently used; null when
+// none of its size is kept.
+std::shared_ptr<const std::vector<uint8_t>> keptPlanetMapColours(const Body& planet, int32_t extent);
 size_t planetMapCacheBytes();
 void clearPlanetMapCache();
-// A finished map's colours in the kept form. Any thread, for a map of its own.
-struct PlanetMap;
-std::vector<uint8_t> planetMapColours(const PlanetMap& map);

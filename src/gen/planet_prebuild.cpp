@@ -4,11 +4,6 @@
 // own record, which the main thread reads after joining it.
 #include "gen/planet_prebuild.h"
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 #include <atomic>
 #include <memory>
 #include <system_error>
@@ -17,7 +12,7 @@
 #include "base/threads.h"
 #include "gen/planet.h"
 #include "gen/planet_cache.h"
-#include "gen/planet_progress.h"
+#include "gen/planet_pieces.h"
 #include "gen/planet_sample.h"
 #include "noise/noise.h"
 #include "noise/random.h"
@@ -27,6 +22,7 @@ struct Prebuild {
   // Set before the thread starts; read only after.
   Body planet;
   int32_t extent = 0;
+  TileAnimator turn = nullptr;
   // The thread's own; the main thread reads them after joining it.
   NoiseTable tables[5];
   TerrainClasses classes;
@@ -38,14 +34,6 @@ struct Prebuild {
   std::atomic<int32_t> finishedRows{0}; // rows 0 to it - 1 are in `map`
   std::thread worker;
 };
-
-// Below the frames and the X server: on two cores the build must take only
-// the time they leave. Linux gives each thread its own nice value.
-void yieldToTheFrames() {
-#if defined(__linux__)
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-#endif
-}
 
 // Every step of setUpPlanet and buildPlanetMap, on the build's own sequence.
 void runPrebuild(Prebuild& p) {
@@ -60,6 +48,7 @@ void runPrebuild(Prebuild& p) {
   for (int t = 1; t <= 4; ++t) inputs.noise.table[t] = &p.tables[t];
   inputs.classes = &p.classes;
   inputs.sequence = &p.sequence;
+  inputs.turn = p.turn;
   inputs.extent = p.extent;
   inputs.threads = 1; // the other core draws the frames meanwhile
   inputs.cancel = &p.cancel;
@@ -69,27 +58,27 @@ void runPrebuild(Prebuild& p) {
   p.finished.store(true, std::memory_order_release);
 }
 
-bool samePlanet(const Body& a, int32_t extentA, const Body& b, int32_t extentB) {
-  return a.seed == b.seed && a.kind == b.kind && a.width == b.width && a.height == b.height &&
-         a.palette == b.palette && extentA == extentB;
-}
-
 // The one build kept; given up and joined at exit at the latest.
 struct PrebuildSlot {
   std::unique_ptr<Prebuild> build;
-  ~PrebuildSlot() { cancelPlanetPrebuild(); }
+  ~PrebuildSlot() { cancelPrebuild(); }
 };
 PrebuildSlot slot;
-uint64_t installed = 0;
+uint64_t taken = 0;
+
+bool buildOf(const Prebuild& p, const Body& planet, int32_t extent) {
+  return planetMapKey(p.planet, p.extent) == planetMapKey(planet, extent);
+}
 } // namespace
 
-void prebuildPlanetMap(const Body& planet, int32_t extent) {
-  if (planet.kind == 0 || !threadsAvailable) return; // suns have no map; no thread, no head start
-  if (slot.build && samePlanet(slot.build->planet, slot.build->extent, planet, extent)) return;
-  cancelPlanetPrebuild();
+void startPrebuild(const Body& planet, int32_t extent, TileAnimator turn) {
+  if (planet.kind == Sun || !threadsAvailable) return; // suns have no map; no thread, no head start
+  if (slot.build && buildOf(*slot.build, planet, extent)) return;
+  cancelPrebuild();
   auto p = std::make_unique<Prebuild>();
   p->planet = planet;
   p->extent = extent;
+  p->turn = turn;
   try {
     p->worker = std::thread(runPrebuild, std::ref(*p));
   } catch (const std::system_error&) {
@@ -98,47 +87,35 @@ void prebuildPlanetMap(const Body& planet, int32_t extent) {
   slot.build = std::move(p);
 }
 
-bool installPrebuiltPlanetMap(const Body& planet, int32_t extent) {
-  if (!slot.build || !samePlanet(slot.build->planet, slot.build->extent, planet, extent))
-    return false;
+bool takePrebuild(const Body& planet, int32_t extent, Prebuilt& out) {
+  if (!slot.build || !buildOf(*slot.build, planet, extent)) return false;
   std::unique_ptr<Prebuild> p = std::move(slot.build);
-  // Unfinished, the build stops where it stands: the entry keeps its rows
-  // and the rest is completed while playing.
   p->cancel.store(true, std::memory_order_relaxed);
   p->worker.join();
-  stopPlanetMap();
-  ++installed;
-  if (p->built) {
-    if (!p->colours.empty()) keepPlanetMap(planetMapKey(planet, extent), std::move(p->colours));
-    planetMap = std::move(p->map);
-    sharedRandom() = p->sequence;
-    return true;
-  }
-  if (p->map.columns != planet.width / planetBlock || p->map.rows != planet.height / planetBlock) {
-    enterPlanetMap(planet, extent); // stopped before its map was even sized
-    return true;
-  }
-  planetMap = std::move(p->map);
-  completePlanetMap(planet, extent, p->finishedRows.load(std::memory_order_relaxed));
+  ++taken;
+  if (p->built && !p->colours.empty())
+    keepPlanetMap(planetMapKey(planet, extent), std::move(p->colours));
+  out.map = std::move(p->map);
+  out.finished = p->built;
+  out.builtRows = p->built ? out.map.rows : p->finishedRows.load(std::memory_order_relaxed);
+  out.end = p->sequence;
   return true;
 }
 
-void keepPrebuiltPlanetMap() {
+void keepPrebuild() {
   Prebuild* p = slot.build.get();
   if (!p || !p->finished.load(std::memory_order_acquire) || !p->built || p->colours.empty()) return;
   keepPlanetMap(planetMapKey(p->planet, p->extent), std::vector<uint8_t>(p->colours));
   p->colours.clear(); // kept: once is enough
 }
 
-void cancelPlanetPrebuild() {
+void cancelPrebuild() {
   if (!slot.build) return;
   slot.build->cancel.store(true, std::memory_order_relaxed);
   slot.build->worker.join();
   slot.build.reset();
 }
 
-bool planetPrebuildRunning() {
-  return slot.build && !slot.build->finished.load(std::memory_order_acquire);
-}
+bool prebuildRunning() { return slot.build && !slot.build->finished.load(std::memory_order_acquire); }
 
-uint64_t planetPrebuildsInstalled() { return installed; }
+uint64_t prebuildsTaken() { return taken; }

@@ -11,11 +11,6 @@
 // its state says built, and the colours once the count left is 0.
 #include "gen/planet_progress.h"
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -26,14 +21,15 @@
 #include "base/threads.h"
 #include "gen/planet.h"
 #include "gen/planet_cache.h"
+#include "gen/planet_pieces.h"
 #include "noise/noise.h"
 #include "noise/random.h"
 #include "platform/timers.h"
 #include "world/tables.h"
+#include "world/view_geometry.h"
 
 namespace {
 constexpr int32_t pieceColumns = 8;
-constexpr int viewReach = 36; // the view's radius in cells
 enum : uint8_t { pieceFree, pieceClaimed, pieceBuilt };
 
 struct Completion {
@@ -45,7 +41,8 @@ struct Completion {
   int32_t keyExtent = 0; // the extent the entry gave, as the cache compares it
   std::vector<RandomSequence> rowStarts; // terrain: the sequence where each row's draws begin
   std::vector<int32_t> order;            // the pieces as the workers take them
-  Tile* cells = nullptr;                 // planetMap's, column-major
+  TileAnimator turn = nullptr;           // every cell's animator
+  Tile* cells = nullptr;                 // the map's, column-major
   std::vector<uint8_t> colours;          // the same cells in the kept form
   std::shared_ptr<const std::vector<uint8_t>> source; // a kept map's: cells are decoded from it
   bool kept = false;                     // colours handed to the cache
@@ -81,25 +78,20 @@ struct SpotPiece {
 };
 SpotPiece spot;
 
-void yieldToTheFrames() {
-#if defined(__linux__)
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-#endif
-}
-
 void buildPiece(const Completion& c, int32_t piece, Tile* out) {
   const int32_t row = piece / c.piecesPerRow, first = piece % c.piecesPerRow * pieceColumns;
   const int32_t count = std::min(pieceColumns, c.columns - first);
   if (c.source) {
     for (int32_t j = 0; j < count; ++j) {
       const uint8_t* rgb = &(*c.source)[(size_t(first + j) * size_t(c.rows) + size_t(row)) * 3];
-      out[j] = planetMapBlock(rgb[0], rgb[1], rgb[2]);
+      out[j] = planetMapBlock(rgb[0], rgb[1], rgb[2], c.turn);
     }
     return;
   }
   PlanetBuildInputs inputs;
   for (int t = 1; t <= 4; ++t) inputs.noise.table[t] = &c.tables[t];
   inputs.classes = &c.classes;
+  inputs.turn = c.turn;
   inputs.extent = c.extent;
   if (c.rowStarts.empty()) { // no draws: no sequence to set up
     buildPlanetMapCells(c.planet, inputs, row, first, count, out);
@@ -143,21 +135,18 @@ void work(Completion& c) {
   }
 }
 
-int64_t wrap(int64_t v, int64_t m) { return (v % m + m) % m; }
-
 // The pieces of the cells an orbit view centred on the disc shows, for a
-// disc of radius m: rows (y - 512 + m) mod m, columns turning with the clock.
+// disc of radius m.
 void addViewPieces(Completion& c, int64_t m, bool backwards) {
   if (m < 1) return;
-  const int64_t spin = int64_t(clockTicks() % uint64_t(2 * m));
-  for (int i = -viewReach; i <= viewReach; ++i) {
+  const uint64_t ticks = clockTicks();
+  for (int i = -viewRadius; i <= viewRadius; ++i) {
     const int dy = backwards ? -i : i;
-    const int64_t row = wrap(dy + m, m);
     int32_t last = -1;
-    for (int k = -viewReach; k <= viewReach; ++k) {
-      const int64_t column = wrap((backwards ? -k : k) + m + spin, 2 * m);
-      if (row >= c.rows || column >= c.columns) continue;
-      const int32_t piece = int32_t(row) * c.piecesPerRow + int32_t(column) / pieceColumns;
+    for (int k = -viewRadius; k <= viewRadius; ++k) {
+      const TurnedCell cell = turnedCell(backwards ? -k : k, dy, m, ticks);
+      if (cell.row >= c.rows || cell.column >= c.columns) continue;
+      const int32_t piece = int32_t(cell.row) * c.piecesPerRow + int32_t(cell.column) / pieceColumns;
       if (piece != last) c.order.push_back(piece);
       last = piece;
     }
@@ -188,36 +177,38 @@ void startWorkers(Completion& c) {
 }
 } // namespace
 
-void keepCompletedPlanetMap() {
+void keepCompletion() {
   Completion* c = slot.completion.get();
   if (!c || c->kept || c->left.load(std::memory_order_acquire) != 0) return;
   keepPlanetMap(planetMapKey(c->planet, c->keyExtent), std::move(c->colours));
   c->kept = true;
 }
 
-void stopPlanetMap() {
+void stopCompletion() {
   if (!slot.completion) return;
-  keepCompletedPlanetMap();
+  keepCompletion();
   joinWorkers(*slot.completion);
   spot = SpotPiece();
   slot.completion.reset();
 }
 
 namespace {
-// The record of a completion of planetMap, as big as the planet's map now.
-std::unique_ptr<Completion> newCompletion(const Body& planet, int32_t extent) {
+// The record of a completion of `map`, as big as the planet's map now.
+std::unique_ptr<Completion> newCompletion(PlanetMap& map, const Body& planet, int32_t extent,
+                                          TileAnimator turn) {
   auto c = std::make_unique<Completion>();
   c->planet = planet;
-  c->extent = planet.kind == 1 ? extent : 0;
+  c->extent = planet.kind == GasGiant ? extent : 0;
   c->keyExtent = extent;
-  c->columns = planetMap.columns;
-  c->rows = planetMap.rows;
+  c->turn = turn;
+  c->columns = map.columns;
+  c->rows = map.rows;
   c->piecesPerRow = (c->columns + pieceColumns - 1) / pieceColumns;
-  c->cells = planetMap.cells.data();
+  c->cells = map.cells.data();
   return c;
 }
 
-void startCompletion(std::unique_ptr<Completion> c, int32_t builtRows) {
+void launch(std::unique_ptr<Completion> c, int32_t builtRows) {
   const int32_t pieces = c->rows * c->piecesPerRow;
   const int32_t done = std::clamp(builtRows, 0, c->rows) * c->piecesPerRow;
   c->state = std::make_unique<std::atomic<uint8_t>[]>(size_t(pieces));
@@ -230,15 +221,16 @@ void startCompletion(std::unique_ptr<Completion> c, int32_t builtRows) {
 }
 } // namespace
 
-void completePlanetMap(const Body& planet, int32_t extent, int32_t builtRows) {
-  stopPlanetMap();
-  if (planet.kind == 0 || planetMap.columns == 0 || planetMap.rows == 0) return;
-  auto c = newCompletion(planet, extent);
+void startCompletion(PlanetMap& map, const Body& planet, int32_t extent, int32_t builtRows,
+                     TileAnimator turn) {
+  stopCompletion();
+  if (planet.kind == Sun || map.columns == 0 || map.rows == 0) return;
+  auto c = newCompletion(map, planet, extent, turn);
   for (int t = 1; t <= 4; ++t) c->tables[t] = noiseTable(t);
   c->classes = terrainClasses;
   // The rows built already; the rest is filled in piece by piece.
-  if (builtRows > 0) c->colours = planetMapColours(planetMap);
-  else c->colours.assign(planetMap.cells.size() * 3, 0);
+  if (builtRows > 0) c->colours = planetMapColours(map);
+  else c->colours.assign(map.cells.size() * 3, 0);
   RandomSequence& shared = sharedRandom();
   const uint64_t rowDraws = planetMapDraws(planet, c->columns, 1);
   if (rowDraws > 0) {
@@ -248,36 +240,28 @@ void completePlanetMap(const Body& planet, int32_t extent, int32_t builtRows) {
       skipDraws(shared, rowDraws);
     }
   }
-  startCompletion(std::move(c), builtRows);
+  launch(std::move(c), builtRows);
 }
 
-void decodePlanetMap(const Body& planet, int32_t extent,
-                     std::shared_ptr<const std::vector<uint8_t>> colours) {
-  stopPlanetMap();
-  resizePlanetMap(planet.width / planetBlock, planet.height / planetBlock);
-  skipDraws(sharedRandom(), planetMapDraws(planet, planetMap.columns, planetMap.rows));
-  if (!colours || colours->size() != planetMap.cells.size() * 3) return;
-  auto c = newCompletion(planet, extent);
+void startDecoding(PlanetMap& map, const Body& planet, int32_t extent,
+                   std::shared_ptr<const std::vector<uint8_t>> colours, TileAnimator turn) {
+  stopCompletion();
+  if (!colours || colours->size() != map.cells.size() * 3) return;
+  auto c = newCompletion(map, planet, extent, turn);
   c->source = std::move(colours);
   c->kept = true;
-  startCompletion(std::move(c), 0);
+  launch(std::move(c), 0);
 }
 
-void enterPlanetMap(const Body& planet, int32_t extent) {
-  stopPlanetMap();
-  resizePlanetMap(planet.width / planetBlock, planet.height / planetBlock);
-  completePlanetMap(planet, extent, 0);
-}
-
-Tile planetMapCell(int32_t column, int32_t row) {
+Tile completedCell(const PlanetMap& map, int32_t column, int32_t row) {
   Completion* c = slot.completion.get();
-  if (!c || c->left.load(std::memory_order_acquire) == 0) return planetMap.at(column, row);
+  if (!c || c->left.load(std::memory_order_acquire) == 0) return map.at(column, row);
   const int32_t piece = row * c->piecesPerRow + column / pieceColumns;
   std::atomic<uint8_t>& state = c->state[size_t(piece)];
-  if (state.load(std::memory_order_acquire) == pieceBuilt) return planetMap.at(column, row);
+  if (state.load(std::memory_order_acquire) == pieceBuilt) return map.at(column, row);
   if (claim(*c, piece)) {
     buildClaimed(*c, piece);
-    return planetMap.at(column, row);
+    return map.at(column, row);
   }
   if (spot.owner != c || spot.piece != piece) {
     buildPiece(*c, piece, spot.cells);
@@ -287,7 +271,7 @@ Tile planetMapCell(int32_t column, int32_t row) {
   return spot.cells[column % pieceColumns];
 }
 
-void finishPlanetMap() {
+void finishCompletion() {
   Completion* c = slot.completion.get();
   if (!c) return;
   for (int32_t p = 0; p < c->rows * c->piecesPerRow; ++p)
@@ -296,6 +280,6 @@ void finishPlanetMap() {
   c->workers.clear();
 }
 
-bool planetMapComplete() {
+bool completionDone() {
   return !slot.completion || slot.completion->left.load(std::memory_order_acquire) == 0;
 }

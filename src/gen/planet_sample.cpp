@@ -5,12 +5,15 @@
 // computed from, so no output can change.
 #include "gen/planet_sample.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "base/rounding.h"
+#include "gen/star_system.h"
 #include "noise/noise.h"
-#include "gen/planet.h"
 
 namespace {
 // Direct-mapped by the low bits of the wrapped cell; the key sits beside it.
@@ -56,7 +59,74 @@ bool sameStamp(const SampleStamp& a, const SampleStamp& b) {
   return a.generation == b.generation && a.width == b.width && a.height == b.height &&
          a.kind == b.kind;
 }
+
+// Of noise tables 1 to 3, those a gas giant's palette reads; palettes
+// outside 1..6 read none and are black.
+const bool* paletteReads(uint8_t palette) {
+  static constexpr bool reads[7][4] = {{}, {0, 1, 1, 0}, {0, 1, 0, 1}, {0, 0, 1, 1},
+                                       {0, 1, 0, 1}, {0, 1, 1, 0}, {0, 1, 1, 0}};
+  return reads[palette <= 6 ? palette : 0];
+}
+
+// A palette's colour from the bands of tables 1 to 3 (those it reads).
+BandColour paletteColour(uint8_t palette, uint8_t one, uint8_t two, uint8_t three) {
+  BandColour c;
+  switch (palette) {
+    case 1: c.r = one, c.g = two; break;
+    case 2: c.r = one, c.b = three; break;
+    case 3: c.g = two, c.b = three; break;
+    case 4: c.r = c.g = one, c.b = three; break;
+    case 5: c.r = c.b = one, c.g = two; break;
+    case 6: c.r = one, c.g = c.b = two; break;
+    default: break;
+  }
+  return c;
+}
 } // namespace
+
+uint8_t planetTemperature(uint8_t tn, uint8_t elevation, int32_t row, int32_t height) {
+  // 0 on the middle row, 1 on the top and bottom rows.
+  double latitude = 2.0 * double(std::abs(height / 2 - row)) / height;
+  return roundTo<uint8_t>((tn + (255 - elevation) - 4 * 255 * latitude + 1020) / 6);
+}
+
+// Here, beside planetTemperature, which it then inlines: the build calls it
+// two million times for the largest planets.
+TerrainSample terrainSample(const PlanetShape& shape, int32_t column, int32_t row) {
+  const int32_t w = shape.width, h = shape.height;
+  const double px = column, py = row;
+  TerrainSample s;
+  s.elevation = fractalNoise(px, py, w, h, 16, elevationNoise);
+  uint8_t tn = fractalNoise(px, py, w, h, 8, temperatureNoise);
+  s.temperature = planetTemperature(tn, s.elevation, row, h);
+  if (shape.kind == GaiaPlanet) {
+    s.vegetation = fractalNoise(px, py, w, h, 16, vegetationNoise);
+    s.humidity = fractalNoise(px, py, w, h, 32, humidityNoise);
+  }
+  return s;
+}
+
+void terrainSampleRow(const PlanetNoise& noise, const PlanetShape& shape, const double* xs,
+                      size_t count, int32_t row, TerrainSample* out) {
+  const int32_t w = shape.width, h = shape.height;
+  const double py = row;
+  thread_local std::vector<uint8_t> values[4];
+  for (std::vector<uint8_t>& v : values) v.resize(count);
+  // Elevation and vegetation share their scale: one pass reads both tables.
+  const NoiseTable* scale16[2] = {noise.table[elevationNoise], noise.table[vegetationNoise]};
+  uint8_t* out16[2] = {values[0].data(), values[2].data()};
+  fractalNoiseRows(scale16, shape.kind == GaiaPlanet ? 2 : 1, xs, py, count, w, h, 16, out16);
+  fractalNoiseRow(*noise.table[temperatureNoise], xs, py, count, w, h, 8, values[1].data());
+  if (shape.kind == GaiaPlanet)
+    fractalNoiseRow(*noise.table[humidityNoise], xs, py, count, w, h, 32, values[3].data());
+  for (size_t i = 0; i < count; ++i) {
+    TerrainSample& s = out[i];
+    s = TerrainSample();
+    s.elevation = values[0][i];
+    s.temperature = planetTemperature(values[1][i], s.elevation, row, h);
+    if (shape.kind == GaiaPlanet) s.vegetation = values[2][i], s.humidity = values[3][i];
+  }
+}
 
 TerrainSample keptTerrainSample(const PlanetShape& shape, int32_t column, int32_t row) {
   const SampleStamp now{terrainTables(), shape.width, shape.height, shape.kind};
@@ -74,18 +144,11 @@ TerrainSample keptTerrainSample(const PlanetShape& shape, int32_t column, int32_
 }
 
 BandColour gasGiantBands(double x, double y, int32_t extent, uint8_t palette) {
-  auto band = [&](int table) { return fractalNoise(x, y, extent, extent, 128, table); };
-  BandColour c;
-  switch (palette) {
-    case 1: c.r = band(1), c.g = band(2); break;
-    case 2: c.r = band(1), c.b = band(3); break;
-    case 3: c.g = band(2), c.b = band(3); break;
-    case 4: c.r = c.g = band(1), c.b = band(3); break;
-    case 5: c.r = c.b = band(1), c.g = band(2); break;
-    case 6: c.r = band(1), c.g = c.b = band(2); break;
-    default: break;
-  }
-  return c;
+  const bool* read = paletteReads(palette);
+  uint8_t band[4] = {};
+  for (int t = 1; t <= 3; ++t)
+    if (read[t]) band[t] = fractalNoise(x, y, extent, extent, 128, t);
+  return paletteColour(palette, band[1], band[2], band[3]);
 }
 
 PlanetNoise sharedPlanetNoise() {
@@ -97,10 +160,7 @@ PlanetNoise sharedPlanetNoise() {
 
 void gasGiantBandRow(const PlanetNoise& noise, const double* xs, double y, size_t count,
                      int32_t extent, uint8_t palette, BandColour* out) {
-  // The tables each palette reads, as gasGiantBands; the others stay black.
-  static constexpr bool reads[7][4] = {{}, {0, 1, 1, 0}, {0, 1, 0, 1}, {0, 0, 1, 1},
-                                       {0, 1, 0, 1}, {0, 1, 1, 0}, {0, 1, 1, 0}};
-  const bool* read = reads[palette <= 6 ? palette : 0];
+  const bool* read = paletteReads(palette);
   thread_local std::vector<uint8_t> bands[4];
   const NoiseTable* tables[3];
   uint8_t* outs[3];
@@ -111,20 +171,7 @@ void gasGiantBandRow(const PlanetNoise& noise, const double* xs, double y, size_
   }
   // The bands share all but their tables: one pass reads both.
   fractalNoiseRows(tables, n, xs, y, count, extent, extent, 128, outs);
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t one = bands[1][i], two = bands[2][i], three = bands[3][i];
-    BandColour& c = out[i];
-    c = BandColour();
-    switch (palette) {
-      case 1: c.r = one, c.g = two; break;
-      case 2: c.r = one, c.b = three; break;
-      case 3: c.g = two, c.b = three; break;
-      case 4: c.r = c.g = one, c.b = three; break;
-      case 5: c.r = c.b = one, c.g = two; break;
-      case 6: c.r = one, c.g = c.b = two; break;
-      default: break;
-    }
-  }
+  for (size_t i = 0; i < count; ++i) out[i] = paletteColour(palette, bands[1][i], bands[2][i], bands[3][i]);
 }
 
 uint8_t shimmerNoise(int32_t x, int32_t y, uint16_t phase) {

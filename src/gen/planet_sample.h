@@ -20,8 +20,12 @@ struct TerrainSample {
 // The planet shape the values depend on; the tables hold the rest.
 struct PlanetShape {
   int32_t width = 0, height = 0; // both above 0
-  int8_t kind = 0;               // humidity and vegetation only on 3 (gaia)
+  int8_t kind = 0;               // a BodyKind: humidity and vegetation only on GaiaPlanet
 };
+
+// The temperature of map row `row` (already wrapped into 0..height-1) where
+// the elevation is `elevation` and table-4 noise is `tn`: 0..255.
+uint8_t planetTemperature(uint8_t tn, uint8_t elevation, int32_t row, int32_t height);
 
 // (column, row) already wrapped into the map. Reads only the noise tables:
 // safe on several threads at once while no table is rebuilt.

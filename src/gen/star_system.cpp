@@ -71,17 +71,17 @@ void placePlanets(StarSystem& system, RandomSequence& s) {
     Body& planet = system.bodies[i];
     planet.seed = system.seed * 100 + i;
     planet.index = static_cast<uint8_t>(i);
-    planet.kind = static_cast<int8_t>(floorInt(uniformFrom(s) * 3) + 1);
-    if (planet.kind == 1) {
+    planet.kind = static_cast<int8_t>(GasGiant + floorInt(uniformFrom(s) * 3)); // to GaiaPlanet
+    if (planet.kind == GasGiant) {
       planet.colour = 0xFF800000;
       planet.palette = static_cast<uint8_t>(floorInt(uniformFrom(s) * 6) + 1);
     } else {
-      planet.colour = planet.kind == 2 ? 0xFF808080 : 0xFF00FF00;
+      planet.colour = planet.kind == RockyPlanet ? 0xFF808080 : 0xFF00FF00;
     }
     double angle = uniformFrom(s) * 360;
     planet.x = roundInt(drawInt(s, 30, 100) * std::cos(angle * degrees) + 512);
     planet.y = roundInt(512 - drawInt(s, 30, 100) * std::sin(angle * degrees));
-    if (planet.kind == 1)
+    if (planet.kind == GasGiant)
       planet.width = planetWidths[floorInt(uniformFrom(s) * 3) + 5];
     else
       planet.width = planetWidths[floorInt(uniformFrom(s) * 5)];

@@ -6,10 +6,13 @@
 
 #include "world/tile.h"
 
+// A body's kind, kept in Body::kind; also the index of its name in bodyKindNames.
+enum BodyKind : int8_t { Sun = 0, GasGiant = 1, RockyPlanet = 2, GaiaPlanet = 3 };
+
 struct Body {
   double seed = 0; // planets: system seed * 100 + index; suns: 0
   uint8_t index = 0;
-  int8_t kind = 0; // 0 sun, 1 gas giant, 2 rocky planet, 3 gaia planet
+  int8_t kind = Sun; // a BodyKind
   int32_t x = 0, y = 0;
   int32_t width = 0, height = 0; // planet map size; suns 0
   uint32_t colour = 0;

@@ -176,7 +176,7 @@ Tile surfaceBaseTile(int32_t x, int32_t y) {
   int32_t row = wrapCoordinate(y, h);
   // The planet-map temperature with the elevation held at 130.
   uint8_t t = planetTemperature(fractalNoise(px, row, w, h, 8, temperatureNoise), 130, row, h);
-  uint8_t m = planet.kind == 3 ? fractalNoise(px, row, w, h, 32, humidityNoise) : 0;
+  uint8_t m = planet.kind == GaiaPlanet ? fractalNoise(px, row, w, h, 32, humidityNoise) : 0;
   return terrainTile(130, t, m, 0);
 }
 

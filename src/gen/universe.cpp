@@ -2,9 +2,7 @@
 #include "gen/universe.h"
 
 #include "gen/planet.h"
-#include "gen/planet_cache.h"
-#include "gen/planet_prebuild.h"
-#include "gen/planet_progress.h"
+#include "gen/planet_map.h"
 #include "gen/planet_sample.h"
 #include "gen/surface.h"
 #include "noise/noise.h"
@@ -12,15 +10,11 @@
 #include "world/tables.h"
 
 void resetUniverse() {
-  cancelPlanetPrebuild(); // first: their threads read the ramp values
-  stopPlanetMap();
-  clearPlanetMapCache();
+  forgetPlanetMaps(); // first: its threads read the ramp values
   resetRandom();
   fillRampValues();
   resetNoiseTables();
   resetStaticTables();
-  resizePlanetMap(0, 0);
   resetPlanetSampleTables();
   resetWaterShimmer();
-  resetPlanetBuildSettings();
 }

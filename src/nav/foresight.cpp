@@ -7,9 +7,7 @@
 #include <string>
 
 #include "base/rounding.h"
-#include "gen/planet_cache.h"
-#include "gen/planet_prebuild.h"
-#include "gen/planet_progress.h"
+#include "gen/planet_map.h"
 #include "gen/star_system.h"
 #include "nav/location.h"
 #include "nav/world_state.h"
@@ -53,7 +51,7 @@ const Body* nextBookmarkedPlanet(int32_t extent) {
       b.path = bookmarks.entries[size_t(d)];
       b.leads = pathPlanet(b.path, b.planet);
     }
-    if (b.leads && !planetMapKept(planetMapKey(b.planet, extent))) return &b.planet;
+    if (b.leads && !planetMapKept(b.planet, extent)) return &b.planet;
   }
   return nullptr;
 }
@@ -80,7 +78,7 @@ void foreseeOrbitEntry(const Ship& ship) {
   if (worldState.level == SolarSystem) {
     const int i = nearestPlanet(worldState.starSystem, ship.x, ship.y);
     const Body* planet = i >= 0 ? &worldState.starSystem.bodies[i] : nullptr;
-    if (planet && !planetMapKept(planetMapKey(*planet, extent))) {
+    if (planet && !planetMapKept(*planet, extent)) {
       prebuildPlanetMap(*planet, extent);
       foresight.buildingForBookmark = false;
       return;

@@ -10,9 +10,7 @@
 #include "gen/galaxy.h"
 #include "noise/noise.h"
 #include "gen/planet.h"
-#include "gen/planet_cache.h"
-#include "gen/planet_prebuild.h"
-#include "gen/planet_progress.h"
+#include "gen/planet_map.h"
 #include "noise/random.h"
 #include "gen/star_system.h"
 #include "gen/surface.h"
@@ -96,14 +94,7 @@ void enterOrbitRecords(const Body& body) {
   Body& planet = worldState.planet;
   planet = body;
   setUpPlanet(planet);
-  const int32_t extent = worldState.interstellar.extent;
-  if (installKeptPlanetMap(planet, extent)) {
-    cancelPlanetPrebuild();
-    return;
-  }
-  if (installPrebuiltPlanetMap(planet, extent)) return;
-  cancelPlanetPrebuild();
-  enterPlanetMap(planet, extent);
+  enterPlanet(planet, worldState.interstellar.extent);
 }
 
 bool downFromGalaxyMap(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
@@ -149,14 +140,14 @@ bool downFromOrbit(Ship& ship, ViewGrid& grid, NavEvents& events) {
   double y = roundInt((ship.y + r) * 128 - 65472);
   changeLevel(ship, grid, {.direction = +1, .x = x, .y = y});
   events.messages.push_back("Landing shuttle launched");
-  events.messages.push_back(planet.kind == 3 ? "Entering planet atmosphere"
+  events.messages.push_back(planet.kind == GaiaPlanet ? "Entering planet atmosphere"
                                              : "Descending from high orbit");
   return true;
 }
 
 bool downFromPlanet(Ship& ship, ViewGrid& grid, int32_t cx, int32_t cy,
                     NavEvents& events) {
-  if (worldState.planet.kind == 1) {
+  if (worldState.planet.kind == GasGiant) {
     events.messages.push_back("Unable to land: no surface on gas planets");
     return false;
   }
@@ -194,7 +185,7 @@ bool enterLevelRecords(int level, int32_t px, int32_t py) {
       return true;
     }
     case Surface:
-      if (w.planet.kind == 1) return false;
+      if (w.planet.kind == GasGiant) return false;
       buildSurfaceMap(w.surface, px, py, landingAreaSeed(w.planet.width, px, py));
       return true;
     case Special: // remembers the landing area's cell it was entered from, for its path

@@ -7,6 +7,7 @@
 #include "base/rounding.h"
 #include "gen/galaxy.h"
 #include "gen/planet.h"
+#include "gen/planet_map.h"
 #include "gen/star_system.h"
 #include "gen/surface.h"
 #include "nav/levels.h"

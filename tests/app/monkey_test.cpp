@@ -409,7 +409,7 @@ class Monkey : public playtest::PlayDirectory {
   }
 
   bool findTargets() {
-    const auto rocky = navtest::findPlanet([](const Body& b) { return b.kind == 2; });
+    const auto rocky = navtest::findPlanet([](const Body& b) { return b.kind == RockyPlanet; });
     if (!rocky) return false;
     targets_.system = navtest::cellText(rocky->sx, rocky->sy);
     targets_.planet = rocky->path();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gen/galaxy.h"
+#include "gen/planet_map.h"
 #include "planet_fixture.h"
 
 namespace {

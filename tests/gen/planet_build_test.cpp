@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/rounding.h"
+#include "gen/planet_map.h"
+#include "gen/planet_pieces.h"
 #include "gen/planet_sample.h"
 #include "planet_fixture.h"
 

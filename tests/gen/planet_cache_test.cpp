@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "gen/planet_cache.h"
-#include "gen/planet_progress.h"
+#include "gen/planet_map.h"
 #include "planet_fixture.h"
 
 namespace {

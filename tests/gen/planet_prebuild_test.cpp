@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "gen/planet_prebuild.h"
-#include "gen/planet_progress.h"
+#include "gen/planet_map.h"
+#include "gen/planet_pieces.h"
 #include "planet_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/threads.h"
-#include "gen/planet_prebuild.h"
-#include "gen/planet_progress.h"
+#include "gen/planet_map.h"
+#include "gen/planet_pieces.h"
 #include "planet_fixture.h"
 
 namespace {

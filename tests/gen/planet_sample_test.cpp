@@ -1,7 +1,9 @@
 // Kept planet-map noise and shimmer values against the direct calls they
 // stand for, on random cells, colliding slots, odd arguments and after the
-// tables or the planet change.
+// tables or the planet change; the calls for a row of cells against those
+// for one.
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -47,6 +49,35 @@ TEST_F(KeptSamples, TerrainEqualsTheDirectNoise) {
       row %= shape.height;
       ASSERT_TRUE(sameSample(keptTerrainSample(shape, column, row), terrainSample(shape, column, row)))
           << column << "," << row;
+    }
+  }
+}
+
+// A whole build samples by rows, the frames cell by cell: every palette's
+// bands, black ones included, and every terrain kind must agree.
+TEST_F(KeptSamples, RowsEqualTheValuesOfOneCell) {
+  seedPermutationTables(31, 8);
+  const double xs[] = {0, 1, 97, 1023, 2047, 4095};
+  constexpr size_t count = std::size(xs);
+  for (uint8_t palette = 0; palette <= 7; ++palette) {
+    SCOPED_TRACE(testing::Message() << "palette " << int(palette));
+    BandColour row[count];
+    gasGiantBandRow(sharedPlanetNoise(), xs, 4001, count, 4096, palette, row);
+    for (size_t i = 0; i < count; ++i) {
+      const BandColour one = gasGiantBands(xs[i], 4001, 4096, palette);
+      EXPECT_EQ(row[i].r, one.r) << xs[i];
+      EXPECT_EQ(row[i].g, one.g) << xs[i];
+      EXPECT_EQ(row[i].b, one.b) << xs[i];
+    }
+  }
+  for (int8_t kind : {int8_t(RockyPlanet), int8_t(GaiaPlanet)}) {
+    SCOPED_TRACE(testing::Message() << "kind " << int(kind));
+    const PlanetShape shape{4096, 2048, kind};
+    for (int32_t y : {0, 700, 1024, 2047}) {
+      TerrainSample row[count];
+      terrainSampleRow(sharedPlanetNoise(), shape, xs, count, y, row);
+      for (size_t i = 0; i < count; ++i)
+        EXPECT_TRUE(sameSample(row[i], terrainSample(shape, int32_t(xs[i]), y))) << xs[i] << "," << y;
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "base/rounding.h"
+#include "gen/planet_map.h"
 #include "planet_fixture.h"
 
 namespace {

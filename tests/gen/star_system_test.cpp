@@ -132,7 +132,7 @@ TEST_F(StarSystemTest, BodiesKeepTheirInvariants) {
       EXPECT_LE(r, 100 + 1.0);
       const uint32_t colours[] = {0, 0xFF800000, 0xFF808080, 0xFF00FF00};
       EXPECT_EQ(b.colour, colours[b.kind]);
-      if (b.kind == 1) {
+      if (b.kind == GasGiant) {
         EXPECT_GE(b.palette, 1);
         EXPECT_LE(b.palette, 6);
         EXPECT_GE(b.width, 16384);

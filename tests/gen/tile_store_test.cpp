@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "gen/planet.h"
+#include "gen/planet_map.h"
 #include "gen/tile_store.h"
 #include "planet_fixture.h"
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "gen/planet.h"
+#include "gen/planet_map.h"
 #include "gen/surface.h"
 #include "nav/levels.h"
 #include "noise/random.h"
@@ -33,7 +34,7 @@ struct LevelTest : NavTest {
   }
 };
 
-bool smallGaia(const Body& b) { return b.kind == 3 && b.width <= 1024; }
+bool smallGaia(const Body& b) { return b.kind == GaiaPlanet && b.width <= 1024; }
 
 } // namespace
 
@@ -172,7 +173,7 @@ TEST_F(LevelTest, LandingShuttleFromTheDisc) {
     EXPECT_EQ(worldState.levelWidth[Planet], 512);
     EXPECT_EQ(worldState.levelHeight[Planet], 256);
     EXPECT_EQ(history.message(2), "Landing shuttle launched");
-    EXPECT_EQ(history.message(), p->body.kind == 3 ? "Entering planet atmosphere"
+    EXPECT_EQ(history.message(), p->body.kind == GaiaPlanet ? "Entering planet atmosphere"
                                                      : "Descending from high orbit");
   }
 }

@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "gen/planet.h"
-#include "gen/planet_cache.h"
-#include "gen/planet_prebuild.h"
-#include "gen/planet_progress.h"
+#include "gen/planet_map.h"
 #include "nav/levels.h"
 #include "nav/foresight.h"
 #include "nav_fixture.h"
@@ -121,17 +119,17 @@ TEST_F(OrbitEntryForeseen, BookmarkedPlanetsAreBuiltAheadAtRest) {
   freshWorld();
   resetBookmarks();
   bookmarks.entries[3] = p->path() + "#-1,-1";
-  const PlanetMapKey key = planetMapKey(p->body, worldState.interstellar.extent);
+  const int32_t extent = worldState.interstellar.extent;
   ship.speed = 5;
   foreseeOrbitEntry(ship);
   EXPECT_FALSE(planetPrebuildRunning()) << "a moving craft is not idle";
   ship.speed = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!planetMapKept(key) && std::chrono::steady_clock::now() < deadline) {
+  while (!planetMapKept(p->body, extent) && std::chrono::steady_clock::now() < deadline) {
     step({});
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_TRUE(planetMapKept(key));
+  ASSERT_TRUE(planetMapKept(p->body, extent));
   const uint64_t installed = planetPrebuildsInstalled();
   ASSERT_TRUE(go(bookmarks.entries[3]));
   EXPECT_EQ(planetPrebuildsInstalled(), installed);

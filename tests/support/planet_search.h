@@ -48,7 +48,7 @@ inline std::optional<SystemPlanet> findPlanetNearStart(bool (*want)(const Body&)
   return found;
 }
 
-inline bool smallSolidPlanet(const Body& b) { return b.kind != 1 && b.height == 256; }
-inline bool gasGiant(const Body& b) { return b.kind == 1; }
+inline bool smallSolidPlanet(const Body& b) { return b.kind != GasGiant && b.height == 256; }
+inline bool gasGiant(const Body& b) { return b.kind == GasGiant; }
 
 } // namespace planetsearch

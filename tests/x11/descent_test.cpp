@@ -17,7 +17,7 @@ namespace {
 
 // A rocky planet (never water under the shuttle) with a disc wide enough
 // that a timed trim lands on it.
-bool wideRockyPlanet(const Body& b) { return b.kind == 2 && b.width >= 4096 && b.width <= 8192; }
+bool wideRockyPlanet(const Body& b) { return b.kind == RockyPlanet && b.width >= 4096 && b.width <= 8192; }
 
 constexpr uint32_t craftColour = 0x96FA96;
 constexpr uint32_t markerColour = 0xC800C8;

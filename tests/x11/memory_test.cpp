@@ -12,7 +12,7 @@
 
 namespace {
 
-bool widestGasGiant(const Body& b) { return b.kind == 1 && b.width == 65536; }
+bool widestGasGiant(const Body& b) { return b.kind == GasGiant && b.width == 65536; }
 
 // VmHWM of a running process: the most it has held resident, in KiB; -1 if unknown.
 long peakResidentKiB(pid_t pid) {
