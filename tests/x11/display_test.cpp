@@ -2,18 +2,13 @@
 // a large screen, --scale, fullscreen by F11 and Alt+Enter, a forced resize;
 // and F10 writing the same 1024 x 768 picture in every mode.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <X11/Xlib.h>
-
-#include <filesystem>
 
 #include "x11/screen_reading.h"
 #include "x11/xvfb.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 ::testing::AssertionResult playing(GameProcess& game) {
   if (::testing::AssertionResult shown = gameWindowShown(game); !shown) return shown;
@@ -46,35 +41,8 @@ size_t brokenBlocks(const std::vector<uint32_t>& pixels, int width, int height, 
 
 // F10, then the view area of the PNG it writes; empty when none came.
 std::vector<uint32_t> screenshotView(GameProcess& game, int& width, int& height) {
-  const std::string dir = game.workDir() + "/shots";
-  if (!game.sendKey("F10")) return {};
-  for (int i = 0; i < 100; ++i, sleepSeconds(0.05)) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind("shot", 0) != 0 || name.size() < 8 || name.substr(name.size() - 4) != ".png")
-        continue;
-      sleepSeconds(0.2); // renamed into place complete
-      png_image image{};
-      image.version = PNG_IMAGE_VERSION;
-      if (!png_image_begin_read_from_file(&image, entry.path().c_str())) return {};
-      image.format = PNG_FORMAT_BGRA; // 0xAARRGGBB words on this host
-      std::vector<uint32_t> pixels(size_t(image.width) * image.height);
-      if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-      width = int(image.width);
-      height = int(image.height);
-      for (uint32_t& p : pixels) p &= 0xFFFFFF;
-      return viewOf(pixels, width, 0, 0, 1);
-    }
-  }
-  return {};
-}
-
-bool waitForSize(GameProcess& game, int wantWidth, int wantHeight) {
-  int w = 0, h = 0;
-  for (int i = 0; i < 60; ++i, sleepSeconds(0.05))
-    if (game.windowSize(w, h) && w == wantWidth && h == wantHeight) return true;
-  return false;
+  const std::vector<uint32_t> pixels = screenshotPixels(game, width, height);
+  return pixels.empty() ? pixels : viewOf(pixels, width, 0, 0, 1);
 }
 
 } // namespace

@@ -5,13 +5,10 @@
 // F10, resampled the same way.
 // Labels: slow
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdlib.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-
-#include <filesystem>
 
 #include "platform/scaling.h"
 #include "platform/shrink.h"
@@ -20,8 +17,6 @@
 #include "x11/xvfb.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 ::testing::AssertionResult playing(GameProcess& game) {
   if (::testing::AssertionResult shown = gameWindowShown(game); !shown) return shown;
@@ -32,34 +27,9 @@ namespace fs = std::filesystem;
 
 // F10, then the whole page of the PNG it writes as 0xRRGGBB; empty when none came.
 std::vector<uint32_t> screenshotPage(GameProcess& game) {
-  const std::string dir = game.workDir() + "/shots";
-  if (!game.sendKey("F10")) return {};
-  for (int i = 0; i < 100; ++i, sleepSeconds(0.05)) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind("shot", 0) != 0 || name.size() < 8 || name.substr(name.size() - 4) != ".png")
-        continue;
-      sleepSeconds(0.2); // renamed into place complete
-      png_image image{};
-      image.version = PNG_IMAGE_VERSION;
-      if (!png_image_begin_read_from_file(&image, entry.path().c_str())) return {};
-      image.format = PNG_FORMAT_BGRA; // 0xAARRGGBB words on this host
-      std::vector<uint32_t> pixels(size_t(image.width) * image.height);
-      if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) || image.width != 1024)
-        return {};
-      for (uint32_t& p : pixels) p &= 0xFFFFFF;
-      return pixels;
-    }
-  }
-  return {};
-}
-
-bool waitForSize(GameProcess& game, int wantWidth, int wantHeight) {
-  int w = 0, h = 0;
-  for (int i = 0; i < 60; ++i, sleepSeconds(0.05))
-    if (game.windowSize(w, h) && w == wantWidth && h == wantHeight) return true;
-  return false;
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels = screenshotPixels(game, width, height);
+  return width == 1024 ? pixels : std::vector<uint32_t>();
 }
 
 // A channel of `bits` bits as a capture reads it back: the top bits kept,

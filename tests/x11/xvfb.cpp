@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <png.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
@@ -527,4 +529,36 @@ int runWithDisplay(const std::string& display, const std::vector<std::string>& a
   if (!game.passTitle()) return ::testing::AssertionFailure() << "the title screen took no key";
   sleepSeconds(settleSeconds);
   return ::testing::AssertionSuccess();
+}
+
+std::vector<uint32_t> screenshotPixels(GameProcess& game, int& width, int& height) {
+  const std::string dir = game.workDir() + "/shots";
+  if (!game.sendKey("F10")) return {};
+  for (int i = 0; i < 100; ++i, sleepSeconds(0.05)) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("shot", 0) != 0 || name.size() < 8 || name.substr(name.size() - 4) != ".png")
+        continue;
+      sleepSeconds(0.2); // renamed into place complete
+      png_image image{};
+      image.version = PNG_IMAGE_VERSION;
+      if (!png_image_begin_read_from_file(&image, entry.path().c_str())) return {};
+      image.format = PNG_FORMAT_BGRA; // 0xAARRGGBB words on this host
+      std::vector<uint32_t> pixels(size_t(image.width) * image.height);
+      if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+      width = int(image.width);
+      height = int(image.height);
+      for (uint32_t& p : pixels) p &= 0xFFFFFF;
+      return pixels;
+    }
+  }
+  return {};
+}
+
+bool waitForSize(GameProcess& game, int wantWidth, int wantHeight) {
+  int w = 0, h = 0;
+  for (int i = 0; i < 60; ++i, sleepSeconds(0.05))
+    if (game.windowSize(w, h) && w == wantWidth && h == wantHeight) return true;
+  return false;
 }

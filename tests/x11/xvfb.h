@@ -132,3 +132,10 @@ int runWithDisplay(const std::string& display, const std::vector<std::string>& a
 // for what the test needs to have run first (the first second's zero step,
 // the action timer).
 ::testing::AssertionResult gameInPlay(GameProcess& game, double settleSeconds);
+
+// F10, then the pixels of the PNG it writes as 0xRRGGBB, its size in width
+// and height; empty when none came.
+std::vector<uint32_t> screenshotPixels(GameProcess& game, int& width, int& height);
+
+// Whether the window comes to that size within three seconds.
+bool waitForSize(GameProcess& game, int wantWidth, int wantHeight);
