@@ -114,7 +114,7 @@ std::string storeInFile(const BookmarkStore& store) {
   if (!error) {
     // The log is a record for the player, the ini file is the bookmark: only
     // a failed ini rewrite means the store was lost.
-    if (appendLine(store.logLine, bookmarkLogFile) == notRegularFile)
+    if (appendToFile(bookmarkLogFile, store.logLine + "\n") == notRegularFile)
       std::fprintf(stderr, "quorvane: %s: %s; not written\n", bookmarkLogFile,
                    fileErrorText(notRegularFile).c_str());
     table.entries[size_t(store.slot)] = store.entry;
