@@ -10,7 +10,7 @@
 
 #include "app/game.h"
 #include "base/threads.h"
-#include "gen/planet.h"
+#include "gen/planet_map.h"
 #include "nav/location.h"
 #include "nav/ship.h"
 #include "nav/world_state.h"
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   usePlatform(webBackend());
   // The module without threads, for pages that are not cross-origin
   // isolated, builds every planet map in the frames.
-  if (!threadsAvailable) setPlanetBuildThreads(1);
+  if (!threadsAvailable) setPlanetMapThreads(1);
   const std::vector<std::string> args(argv, argv + argc);
   // Every start resets the game's state, so playing again needs no reload.
   for (;;) {

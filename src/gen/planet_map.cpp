@@ -130,6 +130,8 @@ bool planetPrebuildRunning() { return prebuildRunning(); }
 
 uint64_t planetPrebuildsInstalled() { return prebuildsTaken(); }
 
+void setPlanetMapThreads(int count) { setPlanetBuildThreads(count); }
+
 void forgetPlanetMaps() {
   cancelPrebuild(); // first: its thread reads the ramp values
   stopCompletion();

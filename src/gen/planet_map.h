@@ -61,6 +61,10 @@ uint64_t planetPrebuildsInstalled();
 // Leaving the universe: every build given up, nothing kept, the map 0 x 0.
 void forgetPlanetMaps();
 
+// How many threads fill a map: 1 the calling thread alone (a page without
+// threads), 0 one a core.
+void setPlanetMapThreads(int count);
+
 // The whole map of `planet` into the map in use, now, from the shared tables,
 // classes and sequence, its rows spread over the build threads (their count
 // is set in planet_pieces.h).

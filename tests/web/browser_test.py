@@ -850,7 +850,7 @@ class BrowserTest(unittest.TestCase):
                              "() => new Promise(release => { window.releaseHeld = release; }))")
             d.switch_to.window(windows[1])
             self.press(Keys.CONTROL, '5')
-            said = 'Bookmark not saved: Resource temporarily unavailable'
+            said = 'Bookmark not saved: data/bookmarks.lock: Resource temporarily unavailable'
             self.wait_until(lambda: d.execute_script(HEAP_HAS + 'return has(arguments[0])', said),
                             'the store refused')
             d.switch_to.window(windows[0])
