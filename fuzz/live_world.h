@@ -12,6 +12,7 @@
 #include "gen/galaxy.h"
 #include "noise/noise.h"
 #include "gen/planet.h"
+#include "gen/planet_map.h"
 #include "gen/star_system.h"
 #include "nav/events.h"
 #include "nav/levels.h"
@@ -33,7 +34,7 @@ inline void startLiveGame() {
   std::fclose(sink);
   // Threads sharing the coverage counters only slow the search down; the
   // threaded build has tests of its own.
-  setPlanetBuildThreads(1);
+  setPlanetMapThreads(1);
 }
 
 using planetsearch::cellText;
