@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -306,30 +305,21 @@ TEST(GameEnd, AHangUpIgnoredAtTheStartStaysIgnored) {
 // SIGINT while screenshots are queued: each one taken is finished, and the
 // frame log holds every frame up to the end, as after Escape.
 TEST(GameEnd, SigintFinishesTheQueuedScreenshotsAndTheFrameLog) {
-  namespace fs = std::filesystem;
   XvfbServer server;
   REQUIRE_XVFB(server);
   // At 60 frames a second the log is written every 16 frames, 0.27 s: a log
   // cut by the signal misses the frames of up to that long before it.
   GameProcess game(server.display(), {"--frame-log", "frames.log", "--max-fps", "60"});
   ASSERT_TRUE(gameInPlay(game, 1.0));
-  std::vector<std::string> keys = {"xdotool", "windowfocus", "--sync", std::to_string(game.window()), "key"};
-  keys.insert(keys.end(), 8, "F10");
-  ASSERT_EQ(runWithDisplay(server.display(), keys, 10000), 0);
+  ASSERT_TRUE(pressKeyTimes(server.display(), game, "F10", 8));
   const std::string dir = game.workDir() + "/shots";
-  auto pictures = [&] {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    return names;
-  };
-  for (int i = 0; i < 400 && pictures().empty(); ++i) sleepSeconds(0.005);
-  ASSERT_FALSE(pictures().empty()) << game.standardError();
+  ASSERT_TRUE(waitForAShot(game)) << game.standardError();
   const double signalled =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   ASSERT_TRUE(sendSignal(game, SIGINT));
   EXPECT_EQ(game.waitExit(10), 0) << game.standardError();
 
-  const std::vector<std::string> names = pictures();
+  const std::vector<std::string> names = shotFiles(game);
   EXPECT_GE(names.size(), 2u) << "no queued screenshot was finished";
   static const std::regex shotName("shot[1-9][0-9]{4}(-[0-9]+)?\\.png");
   for (const std::string& name : names) {

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -89,29 +88,20 @@ TEST(ServerLoss, EndsTheGameWithOneLineAndAFailureStatus) {
 // The lost display ended the process at once, and the screenshots still
 // being written were lost. Now those taken are finished first.
 TEST(ServerLoss, PendingScreenshotsAreFinishedFirst) {
-  namespace fs = std::filesystem;
   XvfbServer server;
   REQUIRE_XVFB(server);
   GameProcess game(server.display());
   ASSERT_TRUE(gameInPlay(game, 1.0));
   const int shots = 4; // within the two seconds allowed even on one encoding thread
-  std::vector<std::string> keys = {"xdotool", "windowfocus", "--sync", std::to_string(game.window()), "key"};
-  keys.insert(keys.end(), shots, "F10");
-  ASSERT_EQ(runWithDisplay(server.display(), keys, 10000), 0);
+  ASSERT_TRUE(pressKeyTimes(server.display(), game, "F10", shots));
   // The first file takes longer to encode than the frames take to read all
   // four keys, so the rest are pending when the server goes.
   const std::string dir = game.workDir() + "/shots";
   static const std::regex shotName("shot[1-9][0-9]{4}(-[0-9]+)?\\.png");
-  auto pictures = [&] {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    return names;
-  };
-  for (int i = 0; i < 400 && pictures().empty(); ++i) sleepSeconds(0.005);
-  ASSERT_FALSE(pictures().empty()) << game.standardError();
+  ASSERT_TRUE(waitForAShot(game)) << game.standardError();
   ASSERT_TRUE(server.signal(SIGKILL));
   EXPECT_EQ(game.waitExit(10), 1) << game.standardError();
-  const std::vector<std::string> names = pictures();
+  const std::vector<std::string> names = shotFiles(game);
   EXPECT_EQ(names.size(), size_t(shots));
   for (const std::string& name : names) {
     EXPECT_TRUE(std::regex_match(name, shotName)) << name << " left in shots/";

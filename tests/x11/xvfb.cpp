@@ -16,6 +16,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
@@ -560,5 +561,25 @@ bool waitForSize(GameProcess& game, int wantWidth, int wantHeight) {
   int w = 0, h = 0;
   for (int i = 0; i < 60; ++i, sleepSeconds(0.05))
     if (game.windowSize(w, h) && w == wantWidth && h == wantHeight) return true;
+  return false;
+}
+
+bool pressKeyTimes(const std::string& display, GameProcess& game, const std::string& key, int times) {
+  std::vector<std::string> keys = {"xdotool", "windowfocus", "--sync", std::to_string(game.window()), "key"};
+  keys.insert(keys.end(), size_t(std::max(0, times)), key);
+  return runWithDisplay(display, keys, 10000) == 0;
+}
+
+std::vector<std::string> shotFiles(const GameProcess& game) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(game.workDir() + "/shots", ec))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
+bool waitForAShot(const GameProcess& game) {
+  for (int i = 0; i < 400; ++i, sleepSeconds(0.005))
+    if (!shotFiles(game).empty()) return true;
   return false;
 }

@@ -139,3 +139,10 @@ std::vector<uint32_t> screenshotPixels(GameProcess& game, int& width, int& heigh
 
 // Whether the window comes to that size within three seconds.
 bool waitForSize(GameProcess& game, int wantWidth, int wantHeight);
+
+// Presses `key` `times` times through xdotool, as fast as it types.
+bool pressKeyTimes(const std::string& display, GameProcess& game, const std::string& key, int times);
+// The names of the files in the game's shots/ folder.
+std::vector<std::string> shotFiles(const GameProcess& game);
+// Whether a first file comes into shots/ within two seconds.
+bool waitForAShot(const GameProcess& game);
